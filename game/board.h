@@ -1,0 +1,11 @@
+// Setting the board up once the main window exists.
+#pragma once
+
+namespace game {
+
+// The main window's created event.
+void handle_window_created();
+// Records the board geometry from the tile controls as they lie now.
+void set_up_board();
+
+} // namespace game

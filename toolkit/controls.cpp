@@ -1,0 +1,236 @@
+// The controls that have a form on the window: picture boxes, labels, picture
+// buttons, the group box, the edit box and the colour picker.
+#include "toolkit/internal.h"
+#include "toolkit/widget_control.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPainter>
+
+namespace tk {
+
+namespace {
+
+// A picture box: its picture stretched (or as its mode says) over its
+// background colour; a multi-frame GIF plays.
+class PicBoxWidget final : public QWidget {
+public:
+    PicBoxWidget(ControlRef ref, const ControlSpec& spec, QWidget* parent)
+        : QWidget(parent), ref_(ref), spec_(spec)
+    {
+    }
+
+    void set_picture(const PictureBytes& bytes)
+    {
+        bytes_ = bytes;
+        movie_.reset();
+        movie_buffer_.reset();
+        still_ = decoded(bytes);
+        if (spec_.play_animation && still_->frame_count > 1) {
+            start_movie();
+        }
+        update();
+    }
+    [[nodiscard]] const PictureBytes& picture() const { return bytes_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QImage frame = movie_ ? movie_->currentImage() : current_still();
+        paint_picture(painter, frame, movie_ ? DisplayMode::stretched : spec_.display_mode,
+                      rect(), to_qcolor(spec_.back_colour));
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton) {
+            raise_event(ref_, &ControlSpec::on_left_press);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::RightButton) {
+            raise_event(ref_, &ControlSpec::on_right_release);
+        }
+    }
+
+private:
+    [[nodiscard]] QImage current_still() const { return still_ ? still_->image : QImage(); }
+
+    void start_movie()
+    {
+        const auto* raw = reinterpret_cast<const char*>(bytes_.data());
+        movie_buffer_ = std::make_unique<QBuffer>();
+        movie_buffer_->setData(raw, static_cast<qsizetype>(bytes_.size()));
+        movie_buffer_->open(QIODevice::ReadOnly);
+        movie_ = std::make_unique<QMovie>(movie_buffer_.get(), QByteArray("gif"));
+        movie_->setCacheMode(QMovie::CacheNone);
+        QObject::connect(movie_.get(), &QMovie::frameChanged, this, [this] { update(); });
+        movie_->start();
+    }
+
+    ControlRef ref_;
+    const ControlSpec& spec_;
+    PictureBytes bytes_;
+    std::shared_ptr<const DecodedPicture> still_;
+    std::unique_ptr<QBuffer> movie_buffer_;
+    std::unique_ptr<QMovie> movie_;
+};
+
+class PicBoxControl final : public WidgetControl {
+public:
+    PicBoxControl(ControlRef ref, const ControlSpec& spec, QWidget* parent)
+        : WidgetControl(ref, spec, new PicBoxWidget(ref, spec, parent))
+    {
+    }
+    PropertyValue get(Property property) const override
+    {
+        if (property == Property::picture) {
+            return box().picture();
+        }
+        return WidgetControl::get(property);
+    }
+    void set(Property property, const PropertyValue& value) override
+    {
+        if (property == Property::picture) {
+            box().set_picture(value.picture());
+            return;
+        }
+        WidgetControl::set(property, value);
+    }
+
+private:
+    [[nodiscard]] PicBoxWidget& box() const { return *static_cast<PicBoxWidget*>(widget()); }
+};
+
+// A group box whose background colour fills all of it, title line included; the frame
+// and the title are the style's.
+class GroupBoxWidget final : public QGroupBox {
+public:
+    GroupBoxWidget(const ControlSpec& spec, QWidget* parent)
+        : QGroupBox(QString::fromUtf8(spec.text), parent), background_(to_qcolor(spec.back_colour))
+    {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, to_qcolor(spec.text_colour));
+        setPalette(palette);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter(this).fillRect(rect(), background_);
+        QGroupBox::paintEvent(event);
+    }
+
+private:
+    QColor background_;
+};
+
+class GroupBoxControl final : public WidgetControl {
+public:
+    GroupBoxControl(ControlRef ref, const ControlSpec& spec, QWidget* parent)
+        : WidgetControl(ref, spec, new GroupBoxWidget(spec, parent))
+    {
+    }
+};
+
+class EditBoxControl final : public WidgetControl {
+public:
+    EditBoxControl(ControlRef ref, const ControlSpec& spec, QWidget* parent)
+        : WidgetControl(ref, spec, new QLineEdit(QString::fromUtf8(spec.text), parent))
+    {
+    }
+};
+
+struct NamedColour {
+    const char* name;
+    Colour colour;
+};
+
+// The picker's list; the first entry is the transparent one, selected at start.
+constexpr NamedColour picker_colours[] = {
+    {"透明", default_colour},          {"黑色", rgb(0, 0, 0)},
+    {"白色", rgb(255, 255, 255)},      {"灰色", rgb(128, 128, 128)},
+    {"红色", rgb(255, 0, 0)},          {"橙色", rgb(255, 128, 0)},
+    {"黄色", rgb(255, 255, 0)},        {"绿色", rgb(0, 128, 0)},
+    {"青色", rgb(0, 255, 255)},        {"蓝色", rgb(0, 0, 255)},
+    {"紫色", rgb(128, 0, 128)},        {"粉色", rgb(255, 192, 203)},
+    {"棕色", rgb(128, 64, 0)},
+};
+
+class ColorPickerControl final : public WidgetControl {
+public:
+    ColorPickerControl(ControlRef ref, const ControlSpec& spec, QWidget* parent)
+        : WidgetControl(ref, spec, new QComboBox(parent))
+    {
+        for (const NamedColour& entry : picker_colours) {
+            QPixmap swatch(12, 12);
+            swatch.fill(to_qcolor(entry.colour));
+            combo().addItem(QIcon(swatch), QString::fromUtf8(entry.name),
+                            QVariant::fromValue(entry.colour));
+        }
+        // activated is raised for every confirmed choice, the current one included,
+        // and not when the list is cancelled.
+        QObject::connect(&combo(), &QComboBox::activated, widget(),
+                         [ref](int) { raise_event(ref, &ControlSpec::on_colour_chosen); });
+    }
+    PropertyValue get(Property property) const override
+    {
+        if (property == Property::current_colour) {
+            return std::int64_t{combo().currentData().value<Colour>()};
+        }
+        return WidgetControl::get(property);
+    }
+    void set(Property property, const PropertyValue& value) override
+    {
+        if (property == Property::current_colour) {
+            const auto colour = static_cast<Colour>(value.number());
+            int index = combo().findData(QVariant::fromValue(colour));
+            if (index < 0) {
+                combo().addItem(QString::number(colour, 16), QVariant::fromValue(colour));
+                index = combo().count() - 1;
+            }
+            combo().setCurrentIndex(index);
+            return;
+        }
+        WidgetControl::set(property, value);
+    }
+
+private:
+    [[nodiscard]] QComboBox& combo() const { return *static_cast<QComboBox*>(widget()); }
+};
+
+} // namespace
+
+std::unique_ptr<Control> make_control(ControlRef ref, const ControlSpec& spec, QWidget* parent)
+{
+    switch (spec.kind) {
+    case Kind::PicBox:
+        return std::make_unique<PicBoxControl>(ref, spec, parent);
+    case Kind::Label:
+        return make_label(ref, spec, parent);
+    case Kind::PicBtn:
+        return make_picture_button(ref, spec, parent);
+    case Kind::GroupBox:
+        return std::make_unique<GroupBoxControl>(ref, spec, parent);
+    case Kind::EditBox:
+        return std::make_unique<EditBoxControl>(ref, spec, parent);
+    case Kind::ColorPicker:
+        return std::make_unique<ColorPickerControl>(ref, spec, parent);
+    case Kind::DrawPanel:
+        return make_canvas(ref, spec, parent);
+    case Kind::Timer:
+        return make_timer(ref, spec);
+    case Kind::CommonDlg:
+        return make_file_dialog(ref, spec);
+    case Kind::window:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace tk

@@ -1,0 +1,40 @@
+// Picture decoding by content, within fixed limits, into Qt images.
+//
+// Every decoder here takes untrusted bytes: it never reads or writes outside its
+// buffers, checks sizes in 64-bit arithmetic before any pixel buffer is allocated,
+// and gives a null QImage for anything it does not take.
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <span>
+
+namespace tk {
+
+enum class PictureFormat : std::uint8_t { unknown, jpeg, png, bmp, gif, ico, cur, pcx };
+
+inline constexpr std::int64_t max_picture_pixels = 100'000'000;
+inline constexpr std::int64_t max_picture_side = 32768;
+
+// The format the bytes hold, told from their first bytes only.
+PictureFormat sniff_format(std::span<const std::uint8_t> bytes);
+
+// True when a picture of this size may be decoded (both sides >= 1).
+bool within_limits(std::int64_t width, std::int64_t height);
+
+// The first frame of the picture, as Format_RGB32 (opaque) or Format_ARGB32;
+// a null image when the bytes are empty, of no supported format, over the
+// limits, or undecodable.
+QImage decode_image(std::span<const std::uint8_t> bytes);
+
+// The number of frames of a GIF (1 for a still one, 0 when it is not a GIF).
+int gif_frame_count(std::span<const std::uint8_t> bytes);
+
+// The single-format decoders behind decode_image.
+QImage decode_jpeg(std::span<const std::uint8_t> bytes);
+QImage decode_png(std::span<const std::uint8_t> bytes);
+QImage decode_pcx(std::span<const std::uint8_t> bytes);
+QImage decode_with_qt(std::span<const std::uint8_t> bytes, PictureFormat format);
+
+} // namespace tk

@@ -1,0 +1,169 @@
+// JPEG decoding through libjpeg from memory, bounded in size, memory and scan count.
+#include "toolkit/decode.h"
+
+#include <csetjmp>
+#include <cstdio> // jpeglib.h uses FILE and size_t without declaring them
+#include <utility>
+
+#include <jpeglib.h>
+
+namespace tk {
+
+namespace {
+
+// More scans than any encoder writes (a progressive file has about ten); a file with
+// far more is a scan bomb that would keep libjpeg busy for seconds.
+constexpr int max_scans = 100;
+
+// Bounds libjpeg's own buffers, above all the whole-image coefficient buffer of a
+// progressive file, which is allocated at full size whatever the output scale.
+constexpr long max_jpeg_memory = 1L << 30;
+
+struct ErrorManager {
+    jpeg_error_mgr pub; // first member: libjpeg hands back a pointer to it
+    std::jmp_buf jump;
+};
+
+// Everything that must outlive a longjmp: the function that calls setjmp holds no
+// object of its own, so no destructor is ever skipped and no local is left
+// indeterminate.
+struct Session {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager errors{};
+    jpeg_progress_mgr progress{};
+    bool created = false;
+    QImage image;
+
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session()
+    {
+        if (created) {
+            jpeg_destroy_decompress(&cinfo);
+        }
+    }
+};
+
+[[noreturn]] void jump_out(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Corrupt or missing data only warns: libjpeg pads what is missing, so a cut-off
+// file still shows the part that arrived.
+void ignore_message(j_common_ptr, int) {}
+
+void limit_scans(j_common_ptr cinfo)
+{
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > max_scans) {
+        jump_out(cinfo);
+    }
+}
+
+// Picks the smallest reduction that brings the output within the limits; false
+// when even 1/8 does not.
+bool choose_scale(j_decompress_ptr cinfo)
+{
+    for (const unsigned denominator : {1u, 2u, 4u, 8u}) {
+        cinfo->scale_num = 1;
+        cinfo->scale_denom = denominator;
+        jpeg_calc_output_dimensions(cinfo);
+        if (within_limits(cinfo->output_width, cinfo->output_height)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Ink to light: with an Adobe marker the samples are stored inverted (255 = no ink),
+// which is how Photoshop and libjpeg itself write CMYK.
+QRgb cmyk_to_rgb(const JSAMPLE* cmyk, bool inverted)
+{
+    const auto light = [inverted](JSAMPLE sample) {
+        return inverted ? unsigned{sample} : 255u - sample;
+    };
+    const unsigned k = light(cmyk[3]);
+    const auto channel = [&](JSAMPLE sample) {
+        return static_cast<int>((light(sample) * k + 127) / 255);
+    };
+    return qRgb(channel(cmyk[0]), channel(cmyk[1]), channel(cmyk[2]));
+}
+
+// libjpeg writes 32-bit QRgb values itself, with 0xFF in the alpha byte.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr J_COLOR_SPACE qrgb_layout = JCS_EXT_BGRA;
+#else
+constexpr J_COLOR_SPACE qrgb_layout = JCS_EXT_ARGB;
+#endif
+
+bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
+{
+    j_decompress_ptr cinfo = &s.cinfo;
+    cinfo->err = jpeg_std_error(&s.errors.pub);
+    s.errors.pub.error_exit = jump_out;
+    s.errors.pub.emit_message = ignore_message;
+    if (setjmp(s.errors.jump) != 0) {
+        return false;
+    }
+    jpeg_create_decompress(cinfo);
+    s.created = true;
+    cinfo->mem->max_memory_to_use = max_jpeg_memory;
+    s.progress.progress_monitor = limit_scans;
+    cinfo->progress = &s.progress;
+
+    jpeg_mem_src(cinfo, bytes.data(), bytes.size());
+    if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) {
+        return false;
+    }
+    // Checked before libjpeg or Qt allocate anything of picture size.
+    if (!choose_scale(cinfo)) {
+        return false;
+    }
+    // libjpeg turns gray and YCbCr into RGB, and YCCK into CMYK, but not CMYK into RGB.
+    const bool cmyk = cinfo->num_components == 4;
+    cinfo->out_color_space = cmyk ? JCS_CMYK : qrgb_layout;
+
+    jpeg_start_decompress(cinfo);
+    s.image = QImage(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height),
+                     QImage::Format_RGB32);
+    if (s.image.isNull()) {
+        return false;
+    }
+    const JDIMENSION width = cinfo->output_width;
+    JSAMPARRAY cmyk_row = cmyk ? (*cinfo->mem->alloc_sarray)(
+                              reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, width * 4, 1)
+                               : nullptr;
+    const bool inverted = cinfo->saw_Adobe_marker != 0;
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW out = s.image.scanLine(static_cast<int>(cinfo->output_scanline));
+        if (jpeg_read_scanlines(cinfo, cmyk ? cmyk_row : &out, 1) != 1) {
+            return false;
+        }
+        if (cmyk) {
+            auto* pixels = reinterpret_cast<QRgb*>(out);
+            for (JDIMENSION x = 0; x < width; ++x) {
+                pixels[x] = cmyk_to_rgb(cmyk_row[0] + 4 * x, inverted);
+            }
+        }
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+} // namespace
+
+QImage decode_jpeg(std::span<const std::uint8_t> bytes)
+{
+    // libjpeg treats an empty buffer as a fatal error; it never gets one.
+    if (bytes.empty()) {
+        return {};
+    }
+    Session session;
+    if (!run_decoder(session, bytes)) {
+        return {};
+    }
+    return std::move(session.image);
+}
+
+} // namespace tk

@@ -1,0 +1,64 @@
+// PNG decoding through libpng's simplified API, with the size checked before any allocation.
+#include "toolkit/decode.h"
+
+#include <QtGlobal>
+
+#include <png.h>
+
+namespace tk {
+
+namespace {
+
+// Frees libpng's state on every path; png_image_free ignores an already freed image.
+class ImageGuard {
+public:
+    explicit ImageGuard(png_image& image) : image_(image) {}
+    ImageGuard(const ImageGuard&) = delete;
+    ImageGuard& operator=(const ImageGuard&) = delete;
+    ~ImageGuard() { png_image_free(&image_); }
+
+private:
+    png_image& image_;
+};
+
+// The byte order of a 32-bit QRgb in memory, so libpng writes straight into the image.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr png_uint_32 qrgb_layout = PNG_FORMAT_BGRA;
+#else
+constexpr png_uint_32 qrgb_layout = PNG_FORMAT_ARGB;
+#endif
+
+} // namespace
+
+QImage decode_png(std::span<const std::uint8_t> bytes)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const ImageGuard guard(image);
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+        return {};
+    }
+    // PNG_IMAGE_SIZE computes in 32 bits and wraps for large headers; within_limits
+    // works in 64 bits and runs before the pixel buffer exists.
+    if (!within_limits(image.width, image.height)) {
+        return {};
+    }
+    const bool has_alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    image.format = qrgb_layout;
+
+    // Without alpha in the file libpng fills the alpha byte with 255, which is what
+    // Format_RGB32 requires of it.
+    QImage result(static_cast<int>(image.width), static_cast<int>(image.height),
+                  has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (result.isNull()) {
+        return {};
+    }
+    // One component is one byte at 8 bits, so the stride in components is in bytes.
+    const auto stride = static_cast<png_int_32>(result.bytesPerLine());
+    if (!png_image_finish_read(&image, nullptr, result.bits(), stride, nullptr)) {
+        return {};
+    }
+    return result;
+}
+
+} // namespace tk

@@ -1,0 +1,79 @@
+// Translations, settings, and size changes that reach the screen before the next one.
+#include "toolkit/desktop.h"
+
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSettings>
+#include <QThread>
+#include <QTranslator>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
+
+namespace tk {
+
+namespace {
+
+// 155 size writes of a full fold at this pace take about 0.4 s: slow enough to be seen,
+// quick enough not to hold the player up.
+constexpr std::chrono::microseconds geometry_pace{2600};
+
+#if QT_CONFIG(xcb)
+// A round trip to the X server: when its answer arrives, every earlier request is done.
+void sync_with_x_server()
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) {
+        return;
+    }
+    xcb_connection_t* connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+#else
+void sync_with_x_server() {}
+#endif
+
+} // namespace
+
+void install_translations()
+{
+    static QTranslator qt_texts;
+    if (qt_texts.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&qt_texts);
+    }
+}
+
+void keep_no_settings()
+{
+    // No folder can be made below a character device, so nothing is ever written there.
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+        QSettings::setPath(format, QSettings::SystemScope, QStringLiteral("/dev/null"));
+    }
+}
+
+void present_geometry_change(const QWidget& window)
+{
+    using clock = std::chrono::steady_clock;
+    static clock::time_point previous;
+    if (!window.isVisible()) {
+        return;
+    }
+    sync_with_x_server();
+    const clock::time_point due = previous + geometry_pace;
+    const clock::time_point now = clock::now();
+    if (now < due) {
+        QThread::usleep(static_cast<unsigned long>(
+            std::chrono::duration_cast<std::chrono::microseconds>(due - now).count()));
+    }
+    previous = clock::now();
+}
+
+} // namespace tk

@@ -1,0 +1,18 @@
+// What the toolkit takes from the desktop: language, look, settings and the window system.
+#pragma once
+
+class QWidget;
+
+namespace tk {
+
+// Qt's own texts (the standard buttons of message boxes and dialogs) in the user's language.
+void install_translations();
+// Qt's widgets keep their own history (the file dialog's recent folders) in a settings file;
+// the program stores nothing, so those settings are sent nowhere.
+void keep_no_settings();
+// Waits until the window system has carried out every request made so far, and then until
+// at least the pace has passed since the previous call: a size written to a visible window
+// is on screen before the next one is written.
+void present_geometry_change(const QWidget& window);
+
+} // namespace tk

@@ -1,0 +1,97 @@
+// The shape of a window layout: the data that load_window reads to build a window.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace tk {
+
+// Names one control: the pair (window id, control id). Both 0 is the empty ref.
+struct ControlRef {
+    std::uint32_t window = 0;
+    std::uint32_t control = 0;
+    friend bool operator==(const ControlRef&, const ControlRef&) = default;
+};
+
+// Colours are 0x00BBGGRR, red in the low byte; default_colour is painted as the
+// palette's button-face colour.
+using Colour = std::uint32_t;
+inline constexpr Colour default_colour = 0xFF000000;
+constexpr Colour rgb(unsigned r, unsigned g, unsigned b)
+{
+    return (b << 16) | (g << 8) | r;
+}
+
+enum class Kind : std::uint8_t {
+    window,
+    PicBox,
+    Label,
+    PicBtn,
+    GroupBox,
+    EditBox,
+    ColorPicker,
+    DrawPanel,
+    Timer,
+    CommonDlg,
+};
+
+enum class DisplayMode : std::uint8_t { top_left, tiled, stretched, centred_fit };
+enum class HAlign : std::uint8_t { left, centre, right };
+enum class VAlign : std::uint8_t { top, centre, bottom };
+enum class Edge : std::uint8_t { none, thin_sunken };
+enum class TextEffect : std::uint8_t { none, raised };
+enum class Pointer : std::uint8_t { arrow, hand };
+
+using Handler = void (*)();
+using CloseHandler = bool (*)(); // true when the window may close
+
+// An embedded resource picture (encoded file bytes with static lifetime).
+using Resource = std::span<const std::uint8_t>;
+
+// One control of a layout. Fields that do not apply to a kind stay at their
+// defaults. parent 0 means the window itself.
+struct ControlSpec {
+    const char* name = "";
+    Kind kind = Kind::PicBox;
+    std::uint32_t id = 0;
+    std::uint32_t parent = 0;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool shown = true;
+    bool tab_stop = false;
+    const char* text = "";   // caption, group title, edit text, dialog title
+    const char* filter = ""; // CommonDlg: "description|pattern;pattern"
+    Colour text_colour = rgb(0, 0, 0);
+    Colour back_colour = default_colour;
+    Edge edge = Edge::none;
+    HAlign h_align = HAlign::left;
+    VAlign v_align = VAlign::centre;
+    TextEffect effect = TextEffect::none;
+    DisplayMode display_mode = DisplayMode::stretched;
+    bool play_animation = false;
+    Pointer pointer = Pointer::arrow;
+    Resource normal_picture{};  // PicBtn
+    Resource hover_picture{};   // PicBtn
+    Resource pressed_picture{}; // PicBtn
+    Handler on_click = nullptr;
+    Handler on_colour_chosen = nullptr;
+    Handler on_left_press = nullptr;
+    Handler on_right_release = nullptr;
+    Handler on_tick = nullptr;
+};
+
+struct WindowSpec {
+    std::uint32_t id = 0;
+    std::uint32_t self_control = 0; // control id under which the window reads its own size
+    const char* title = "";
+    int width = 0;
+    int height = 0;
+    Resource background_picture{}; // tiled from (0, 0)
+    Resource icon{};
+    Handler on_created = nullptr;
+    CloseHandler on_close_request = nullptr;
+};
+
+} // namespace tk

@@ -1,0 +1,193 @@
+// Labels and picture buttons: controls that draw themselves from their settings.
+#include "toolkit/widget_control.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tk {
+
+namespace {
+
+class LabelWidget final : public QWidget {
+public:
+    LabelWidget(const ControlSpec& spec, QWidget* parent)
+        : QWidget(parent), spec_(spec), caption_(QString::fromUtf8(spec.text)),
+          background_(spec.back_colour)
+    {
+    }
+    // The label's own state, read and written through its control.
+    const ControlSpec& spec_;
+    QString caption_;
+    Colour background_;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), to_qcolor(background_));
+        QRect text_area = rect();
+        if (spec_.edge == Edge::thin_sunken) {
+            // One pixel: shadow on the top and left, highlight on the bottom and right.
+            painter.setPen(QColor(128, 128, 128));
+            painter.drawLine(0, 0, width() - 1, 0);
+            painter.drawLine(0, 0, 0, height() - 1);
+            painter.setPen(QColor(255, 255, 255));
+            painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+            painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
+            text_area.adjust(1, 1, -1, -1);
+        }
+        const int flags = Qt::TextSingleLine | Qt::TextDontClip | horizontal() | vertical();
+        if (spec_.effect == TextEffect::raised) {
+            painter.setPen(Qt::white);
+            painter.drawText(text_area.translated(1, 1), flags, caption_);
+        }
+        painter.setPen(to_qcolor(spec_.text_colour));
+        painter.drawText(text_area, flags, caption_);
+    }
+
+private:
+    [[nodiscard]] int horizontal() const
+    {
+        switch (spec_.h_align) {
+        case HAlign::left:
+            return Qt::AlignLeft;
+        case HAlign::centre:
+            return Qt::AlignHCenter;
+        case HAlign::right:
+            return Qt::AlignRight;
+        }
+        return Qt::AlignLeft;
+    }
+    [[nodiscard]] int vertical() const
+    {
+        switch (spec_.v_align) {
+        case VAlign::top:
+            return Qt::AlignTop;
+        case VAlign::centre:
+            return Qt::AlignVCenter;
+        case VAlign::bottom:
+            return Qt::AlignBottom;
+        }
+        return Qt::AlignVCenter;
+    }
+};
+
+class LabelControl final : public WidgetControl {
+public:
+    LabelControl(ControlRef ref, const ControlSpec& spec, QWidget* parent)
+        : WidgetControl(ref, spec, new LabelWidget(spec, parent))
+    {
+    }
+    PropertyValue get(Property property) const override
+    {
+        if (property == Property::caption) {
+            return label().caption_.toStdString();
+        }
+        if (property == Property::background_colour) {
+            return std::int64_t{label().background_};
+        }
+        return WidgetControl::get(property);
+    }
+    void set(Property property, const PropertyValue& value) override
+    {
+        if (property == Property::caption) {
+            label().caption_ = QString::fromStdString(value.text());
+            label().update();
+        } else if (property == Property::background_colour) {
+            label().background_ = static_cast<Colour>(value.number());
+            label().update();
+        } else {
+            WidgetControl::set(property, value);
+        }
+    }
+
+private:
+    [[nodiscard]] LabelWidget& label() const { return *static_cast<LabelWidget*>(widget()); }
+};
+
+QImage resource_image(Resource resource)
+{
+    if (resource.empty()) {
+        return {};
+    }
+    return decode_image(resource);
+}
+
+// A push button drawn as one picture per state: normal, hover, pressed. A click
+// is a left press and a left release both over the button.
+class PictureButton final : public QWidget {
+public:
+    PictureButton(ControlRef ref, const ControlSpec& spec, QWidget* parent)
+        : QWidget(parent), ref_(ref), normal_(resource_image(spec.normal_picture)),
+          hover_(resource_image(spec.hover_picture)),
+          pressed_(resource_image(spec.pressed_picture))
+    {
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        const QImage& wanted = state_ == State::hover     ? hover_
+                               : state_ == State::pressed ? pressed_
+                                                          : normal_;
+        painter.drawImage(QPoint(0, 0), wanted.isNull() ? normal_ : wanted);
+    }
+    void enterEvent(QEnterEvent*) override { set_state(State::hover); }
+    void leaveEvent(QEvent*) override { set_state(State::normal); }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const bool over = rect().contains(event->position().toPoint());
+        const bool held = (event->buttons() & Qt::LeftButton) != 0;
+        set_state(!over ? State::normal : held ? State::pressed : State::hover);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton) {
+            set_state(State::pressed);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton) {
+            return;
+        }
+        if (rect().contains(event->position().toPoint())) {
+            set_state(State::normal);
+            raise_event(ref_, &ControlSpec::on_click);
+        }
+    }
+
+private:
+    enum class State : std::uint8_t { normal, hover, pressed };
+    void set_state(State state)
+    {
+        if (state != state_) {
+            state_ = state;
+            repaint();
+        }
+    }
+
+    ControlRef ref_;
+    QImage normal_;
+    QImage hover_;
+    QImage pressed_;
+    State state_ = State::normal;
+};
+
+} // namespace
+
+std::unique_ptr<Control> make_label(ControlRef ref, const ControlSpec& spec, QWidget* parent)
+{
+    return std::make_unique<LabelControl>(ref, spec, parent);
+}
+
+std::unique_ptr<Control> make_picture_button(ControlRef ref, const ControlSpec& spec,
+                                             QWidget* parent)
+{
+    return std::make_unique<WidgetControl>(ref, spec, new PictureButton(ref, spec, parent));
+}
+
+} // namespace tk

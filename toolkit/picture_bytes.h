@@ -1,0 +1,51 @@
+// Picture bytes: an encoded image file held as an immutable, shared byte buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace tk {
+
+// Opaque decoded form that the toolkit attaches to a buffer, so that the same
+// bytes met in several places are decoded once while any copy of them lives.
+struct DecodedPicture;
+
+// Copies share one buffer and cost nothing; the bytes never change after
+// construction. Empty means "no picture". Equality is byte-wise.
+class PictureBytes {
+public:
+    PictureBytes() = default;
+    explicit PictureBytes(std::vector<std::uint8_t> bytes);
+    PictureBytes(const std::uint8_t* data, std::size_t size);
+
+    [[nodiscard]] std::size_t size() const { return buffer_ ? buffer_->bytes.size() : 0; }
+    [[nodiscard]] bool empty() const { return size() == 0; }
+    [[nodiscard]] const std::uint8_t* data() const;
+    [[nodiscard]] std::span<const std::uint8_t> span() const { return {data(), size()}; }
+
+    // True when both name the very same buffer (implies equal bytes).
+    [[nodiscard]] bool shares_buffer_with(const PictureBytes& other) const
+    {
+        return buffer_ == other.buffer_;
+    }
+
+    friend bool operator==(const PictureBytes& a, const PictureBytes& b);
+
+    // Toolkit-internal: the decoded form cached on this buffer, if any.
+    [[nodiscard]] std::shared_ptr<const DecodedPicture> cached_decode() const;
+    void cache_decode(std::shared_ptr<const DecodedPicture> decoded) const;
+
+private:
+    struct Buffer {
+        std::vector<std::uint8_t> bytes;
+        // Filled lazily on first decode; a cache, not part of the value.
+        mutable std::shared_ptr<const DecodedPicture> decoded;
+    };
+    std::shared_ptr<const Buffer> buffer_;
+};
+
+} // namespace tk

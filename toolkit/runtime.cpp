@@ -1,0 +1,365 @@
+// The runtime: the application object, the loaded window and its controls,
+// property access, event routing and the event loop.
+#include "toolkit/desktop.h"
+#include "toolkit/widget_control.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSessionManager>
+#include <QThread>
+#include <QTimer>
+
+#include <map>
+#include <vector>
+
+namespace tk {
+
+namespace {
+
+std::uint64_t key_of(ControlRef ref)
+{
+    return (std::uint64_t{ref.window} << 32) | ref.control;
+}
+
+class WindowWidget;
+
+struct Runtime {
+    QApplication* app = nullptr;
+    void (*exit_routine)() = nullptr;
+    WindowSpec window_spec;
+    ControlSpec window_as_control; // the window read as a control of itself
+    WindowWidget* window = nullptr;
+    std::map<std::uint64_t, std::unique_ptr<Control>> controls;
+    std::map<std::uint64_t, ControlRef> redirects;
+    std::vector<ControlRef> event_sources; // innermost event last
+};
+
+Runtime& runtime()
+{
+    static Runtime state;
+    return state;
+}
+
+// The top-level window: frameless, fixed in size but for the program's own
+// writes, painting its background picture tiled from (0, 0).
+class WindowWidget final : public QWidget {
+public:
+    explicit WindowWidget(const WindowSpec& spec)
+        : background_(spec.background_picture.empty() ? QImage()
+                                                      : decode_image(spec.background_picture))
+    {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+        setWindowTitle(QString::fromUtf8(spec.title));
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paint_picture(painter, background_, DisplayMode::tiled, rect(),
+                      to_qcolor(default_colour));
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    // Esc and the window system's close command.
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (!may_close()) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        const std::uint32_t id = runtime().window_spec.id;
+        QTimer::singleShot(0, qApp, [id] { destroy_now(id); });
+    }
+
+public:
+    // Runs the window's close-request handler; true when the window may close.
+    static bool may_close()
+    {
+        Runtime& rt = runtime();
+        const CloseHandler handler = rt.window_spec.on_close_request;
+        rt.event_sources.push_back({rt.window_spec.id, rt.window_spec.self_control});
+        const bool answer = !handler || handler();
+        rt.event_sources.pop_back();
+        return answer;
+    }
+
+private:
+    QImage background_;
+};
+
+// At log-off or shut-down the session manager asks every program whether it may end: the
+// close request runs, its answer is passed on, and the window itself stays.
+void answer_session_manager(QSessionManager& manager)
+{
+    if (!runtime().window || !WindowWidget::may_close()) {
+        manager.cancel();
+    }
+}
+
+// The window's own size writes go through its fixed size, so that the user
+// still cannot resize it.
+class WindowControl final : public WidgetControl {
+public:
+    WindowControl(ControlRef ref, const ControlSpec& spec, QWidget* widget)
+        : WidgetControl(ref, spec, widget)
+    {
+    }
+    void set(Property property, const PropertyValue& value) override
+    {
+        QWidget* w = widget();
+        if (property == Property::width) {
+            w->setFixedSize(clamp_size(value.number()), w->height());
+            present_geometry_change(*w);
+        } else if (property == Property::height) {
+            w->setFixedSize(w->width(), clamp_size(value.number()));
+            present_geometry_change(*w);
+        } else {
+            WidgetControl::set(property, value);
+        }
+    }
+};
+
+} // namespace
+
+void destroy_now(std::uint32_t window_id)
+{
+    Runtime& rt = runtime();
+    if (!rt.window || rt.window_spec.id != window_id) {
+        return;
+    }
+    // Controls go first: they refer to widgets that the window owns.
+    rt.controls.clear();
+    rt.redirects.clear();
+    delete rt.window;
+    rt.window = nullptr;
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QCoreApplication::quit();
+    }
+}
+
+namespace {
+
+QPixmap placeholder_icon()
+{
+    QPixmap icon(64, 64);
+    icon.fill(QColor(60, 40, 30));
+    QPainter painter(&icon);
+    for (int i = 0; i < 9; ++i) {
+        painter.fillRect(2 + (i % 3) * 21, 2 + (i / 3) * 21, 18, 18,
+                         QColor::fromHsv(i * 40, 160, 230));
+    }
+    return icon;
+}
+
+Control& control_of(ControlRef ref)
+{
+    Control* control = find_control(ref);
+    Q_ASSERT(control);
+    return *control;
+}
+
+} // namespace
+
+Control* find_control(ControlRef ref)
+{
+    const auto found = runtime().controls.find(key_of(ref));
+    return found == runtime().controls.end() ? nullptr : found->second.get();
+}
+
+ControlRef control_of_widget(const QWidget* widget)
+{
+    for (const auto& [key, control] : runtime().controls) {
+        if (control->widget() == widget && control->spec().kind != Kind::window) {
+            return control->ref();
+        }
+    }
+    return {};
+}
+
+QWidget* main_window()
+{
+    return runtime().window;
+}
+
+std::uint32_t main_window_id()
+{
+    return runtime().window_spec.id;
+}
+
+void raise_event(ControlRef source, Handler ControlSpec::*event)
+{
+    Runtime& rt = runtime();
+    const auto redirect = rt.redirects.find(key_of(source));
+    const ControlRef target = redirect == rt.redirects.end() ? source : redirect->second;
+    const Control* control = find_control(target);
+    const Handler handler = control ? control->spec().*event : nullptr;
+    if (!handler) {
+        return;
+    }
+    rt.event_sources.push_back(source);
+    handler();
+    rt.event_sources.pop_back();
+}
+
+PropertyValue get_property(ControlRef control, Property property)
+{
+    Control* found = find_control(control);
+    return found ? found->get(property) : PropertyValue(std::int64_t{0});
+}
+
+void set_property(ControlRef control, Property property, const PropertyValue& value)
+{
+    if (Control* found = find_control(control)) {
+        found->set(property, value);
+    }
+}
+
+void move_control(ControlRef control, int left, int top, int width, int height)
+{
+    Control* found = find_control(control);
+    if (!found) {
+        return;
+    }
+    if (QWidget* widget = found->widget()) {
+        widget->setGeometry(left, top, clamp_size(width), clamp_size(height));
+        return;
+    }
+    found->set(Property::left, left);
+    found->set(Property::top, top);
+    found->set(Property::width, width);
+    found->set(Property::height, height);
+}
+
+void redirect_events(ControlRef source, ControlRef target)
+{
+    const Control* from = find_control(source);
+    const Control* to = find_control(target);
+    if (from && to && source.window == target.window && from->spec().kind == to->spec().kind) {
+        runtime().redirects[key_of(source)] = target;
+    }
+}
+
+ControlRef event_source()
+{
+    const auto& sources = runtime().event_sources;
+    return sources.empty() ? ControlRef{} : sources.back();
+}
+
+void process_events()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void destroy_window(std::uint32_t window_id)
+{
+    QTimer::singleShot(0, qApp, [window_id] { destroy_now(window_id); });
+}
+
+void start_runtime()
+{
+    Runtime& rt = runtime();
+    if (rt.app) {
+        return;
+    }
+    static int argc = 1;
+    static char name[] = "tavelin";
+    static char* argv[] = {name, nullptr};
+    keep_no_settings();
+    rt.app = new QApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    install_translations();
+    QObject::connect(rt.app, &QGuiApplication::commitDataRequest, rt.app,
+                     answer_session_manager);
+}
+
+void register_exit_routine(void (*routine)())
+{
+    runtime().exit_routine = routine;
+}
+
+void load_window(const WindowSpec& window, std::span<const ControlSpec> controls)
+{
+    Runtime& rt = runtime();
+    rt.window_spec = window;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    rt.window_as_control = ControlSpec{.name = window.title,
+                                       .kind = Kind::window,
+                                       .id = window.self_control,
+                                       .left = (screen.width() - window.width) / 2,
+                                       .top = (screen.height() - window.height) / 2,
+                                       .width = window.width,
+                                       .height = window.height};
+    rt.window = new WindowWidget(window);
+    rt.window->setWindowIcon(window.icon.empty()
+                                 ? QIcon(placeholder_icon())
+                                 : QIcon(QPixmap::fromImage(decode_image(window.icon))));
+    const ControlRef self{window.id, window.self_control};
+    rt.controls[key_of(self)] =
+        std::make_unique<WindowControl>(self, rt.window_as_control, rt.window);
+    rt.window->setFixedSize(window.width, window.height);
+
+    // Parents before children, whatever their rows; then stack in row order.
+    std::vector<const ControlSpec*> pending;
+    for (const ControlSpec& spec : controls) {
+        pending.push_back(&spec);
+    }
+    for (std::size_t left_before = 0; !pending.empty() && pending.size() != left_before;) {
+        left_before = pending.size();
+        std::erase_if(pending, [&](const ControlSpec* spec) {
+            QWidget* parent = rt.window;
+            if (spec->parent != 0) {
+                const Control* owner = find_control({window.id, spec->parent});
+                if (!owner) {
+                    return false;
+                }
+                parent = owner->widget();
+            }
+            const ControlRef ref{window.id, spec->id};
+            rt.controls[key_of(ref)] = make_control(ref, *spec, parent);
+            return true;
+        });
+    }
+    Q_ASSERT(pending.empty()); // every parent names a control of the layout
+    for (const ControlSpec& spec : controls) {
+        if (QWidget* widget = control_of({window.id, spec.id}).widget()) {
+            widget->lower();
+        }
+    }
+
+    if (window.on_created) {
+        rt.event_sources.push_back(self);
+        window.on_created();
+        rt.event_sources.pop_back();
+    }
+    if (rt.window) {
+        rt.window->show();
+        rt.window->activateWindow();
+    }
+}
+
+int run_event_loop()
+{
+    Runtime& rt = runtime();
+    if (rt.window) {
+        QApplication::exec();
+    }
+    if (auto routine = std::exchange(rt.exit_routine, nullptr)) {
+        routine();
+    }
+    return 0;
+}
+
+} // namespace tk

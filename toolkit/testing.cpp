@@ -1,0 +1,232 @@
+// Test support over Qt: synthetic input, grabbed pixels and dialog answers.
+#include "toolkit/testing.h"
+
+#include "toolkit/test_hooks.h"
+#include "toolkit/widget_control.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QMouseEvent>
+
+namespace tk::testing {
+
+namespace {
+
+Pixels to_pixels(const QImage& image)
+{
+    if (image.isNull()) {
+        return {};
+    }
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    Pixels pixels{rgb.width(), rgb.height(), {}};
+    pixels.rgb.reserve(static_cast<std::size_t>(rgb.width()) * static_cast<std::size_t>(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            pixels.rgb.push_back(row[x] & 0xFFFFFFu);
+        }
+    }
+    return pixels;
+}
+
+QWidget* widget_of(ControlRef ref)
+{
+    const Control* control = find_control(ref);
+    return control ? control->widget() : nullptr;
+}
+
+void send_mouse(ControlRef ref, QEvent::Type type, Button button, int x, int y)
+{
+    QWidget* widget = widget_of(ref);
+    if (!widget) {
+        return;
+    }
+    const Qt::MouseButton qt_button = button == Button::left ? Qt::LeftButton : Qt::RightButton;
+    const QPointF local(x, y);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? qt_button : Qt::NoButton;
+    QMouseEvent event(type, local, widget->mapToGlobal(local), qt_button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+Pixels grab(ControlRef control)
+{
+    QWidget* widget = widget_of(control);
+    return widget ? to_pixels(widget->grab().toImage()) : Pixels{};
+}
+
+Pixels decode(const PictureBytes& bytes)
+{
+    return to_pixels(decode_image(bytes.span()));
+}
+
+Pixels backing(ControlRef canvas)
+{
+    const QImage* image = canvas_backing(canvas);
+    return image ? to_pixels(*image) : Pixels{};
+}
+
+std::uint32_t button_face_rgb()
+{
+    return to_qcolor(default_colour).rgb() & 0xFFFFFFu;
+}
+
+void press(ControlRef control, Button button, int x, int y)
+{
+    send_mouse(control, QEvent::MouseButtonPress, button, x, y);
+}
+
+void release(ControlRef control, Button button, int x, int y)
+{
+    send_mouse(control, QEvent::MouseButtonRelease, button, x, y);
+}
+
+void key_escape(ControlRef focus)
+{
+    QWidget* widget = widget_of(focus);
+    if (!widget) {
+        return;
+    }
+    widget->setFocus();
+    QKeyEvent press_event(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press_event);
+}
+
+std::vector<ControlRef> stacking_order()
+{
+    std::vector<ControlRef> order;
+    QWidget* window = main_window();
+    if (!window) {
+        return order;
+    }
+    // children() runs from the bottom of the stack to the top.
+    const QObjectList children = window->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (const auto* widget = qobject_cast<QWidget*>(*it)) {
+            if (const ControlRef ref = control_of_widget(widget); ref.control != 0) {
+                order.push_back(ref);
+            }
+        }
+    }
+    return order;
+}
+
+bool window_exists()
+{
+    return main_window() != nullptr;
+}
+
+void destroy_window_now()
+{
+    destroy_now(main_window_id());
+}
+
+bool window_is_frameless()
+{
+    const QWidget* window = main_window();
+    return window && window->windowFlags().testFlag(Qt::FramelessWindowHint) &&
+           !window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
+}
+
+bool window_is_visible()
+{
+    const QWidget* window = main_window();
+    return window && window->isVisible();
+}
+
+std::string window_title()
+{
+    const QWidget* window = main_window();
+    return window ? window->windowTitle().toStdString() : std::string{};
+}
+
+bool has_focus_policy_tab(ControlRef control)
+{
+    const QWidget* widget = widget_of(control);
+    return widget && (widget->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+bool timer_active(ControlRef timer)
+{
+    return get_property(timer, Property::timer_period).number() > 0;
+}
+
+void on_message_box(std::function<void(const MessageSeen&)> seen)
+{
+    if (!seen) {
+        test_hooks().message_box = nullptr;
+        return;
+    }
+    test_hooks().message_box = [seen = std::move(seen)](QMessageBox& box) {
+        const int icon = box.icon() == QMessageBox::Warning       ? message_warning
+                         : box.icon() == QMessageBox::Information ? message_information
+                                                                  : 0;
+        seen({box.text().toStdString(), box.windowTitle().toStdString(), icon, box.isModal(),
+              static_cast<int>(box.buttons().size())});
+        box.accept();
+    };
+}
+
+void on_file_dialog(std::function<std::optional<std::string>(const DialogSeen&)> answer)
+{
+    if (!answer) {
+        test_hooks().file_dialog = nullptr;
+        return;
+    }
+    test_hooks().file_dialog = [answer = std::move(answer)](QFileDialog& box) {
+        DialogSeen seen;
+        seen.title = box.windowTitle().toStdString();
+        if (const auto* types = box.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            for (int i = 0; i < types->count(); ++i) {
+                seen.filters.push_back(types->itemText(i).toStdString());
+            }
+        }
+        seen.directory = QFile::encodeName(box.directory().absolutePath()).toStdString();
+        if (const auto* name = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            seen.prefilled_name = name->text().toStdString();
+        }
+        seen.widget_based = box.testOption(QFileDialog::DontUseNativeDialog);
+        seen.existing_files_only = box.fileMode() == QFileDialog::ExistingFile;
+        if (auto* model = box.findChild<QFileSystemModel*>()) {
+            // The model lists the folder in the background; wait for it briefly.
+            for (int i = 0; i < 200 && model->rowCount(model->index(box.directory().absolutePath())) == 0; ++i) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            const QModelIndex folder = model->index(box.directory().absolutePath());
+            for (int row = 0; row < model->rowCount(folder); ++row) {
+                const QModelIndex index = model->index(row, 0, folder);
+                if (!model->isDir(index) && box.findChild<QListView*>("listView")) {
+                    seen.listed.push_back(model->fileName(index).toStdString());
+                }
+            }
+        }
+        const std::optional<std::string> choice = answer(seen);
+        if (!choice) {
+            box.reject();
+            return;
+        }
+        auto* name = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name) {
+            name->setText(QString::fromStdString(*choice));
+        }
+        // QFileDialog::accept checks the typed name as the OK button would.
+        static_cast<QDialog&>(box).accept();
+    };
+}
+
+// ---- Added for the game and picture tests ----
+
+std::uint32_t parent_id(ControlRef control)
+{
+    const QWidget* widget = widget_of(control);
+    return widget ? control_of_widget(widget->parentWidget()).control : 0;
+}
+
+} // namespace tk::testing

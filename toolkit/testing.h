@@ -1,0 +1,80 @@
+// Test support: drive the loaded window like a user and look at what it shows,
+// without the tests touching Qt. Used only by the test programs.
+#pragma once
+
+#include "toolkit/toolkit.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tk::testing {
+
+// Pixels as 0x00RRGGBB, row by row.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> rgb;
+    [[nodiscard]] std::uint32_t at(int x, int y) const
+    {
+        return rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                   static_cast<std::size_t>(x)];
+    }
+};
+
+// What a control shows on screen now (rendered from the widget).
+Pixels grab(ControlRef control);
+// The picture that the bytes decode to (empty Pixels when they do not decode).
+Pixels decode(const PictureBytes& bytes);
+// A canvas's backing image.
+Pixels backing(ControlRef canvas);
+std::uint32_t button_face_rgb();
+
+enum class Button : std::uint8_t { left, right };
+void press(ControlRef control, Button button, int x = 5, int y = 5);
+void release(ControlRef control, Button button, int x = 5, int y = 5);
+void key_escape(ControlRef focus);
+
+// The window's direct children that have a form, topmost first.
+std::vector<ControlRef> stacking_order();
+bool window_exists();
+// Destroys the window now, as the event loop would after destroy_window.
+void destroy_window_now();
+bool window_is_frameless();
+bool window_is_visible();
+std::string window_title();
+bool has_focus_policy_tab(ControlRef control);
+bool timer_active(ControlRef timer);
+
+struct MessageSeen {
+    std::string text;
+    std::string title;
+    int icon = 0; // 48 warning, 64 information, 0 other
+    bool modal = false;
+    int buttons = 0;
+};
+// Called while each message box is open; the box is then closed with OK.
+void on_message_box(std::function<void(const MessageSeen&)> seen);
+
+struct DialogSeen {
+    std::string title;
+    std::vector<std::string> filters; // as shown in the type list
+    std::vector<std::string> listed;  // the file names the dialog lists, once loaded
+    std::string directory;
+    std::string prefilled_name;
+    bool widget_based = false;
+    bool existing_files_only = false;
+};
+// Called while each file dialog is open: a path is typed into the name box and
+// confirmed; nullopt cancels.
+void on_file_dialog(std::function<std::optional<std::string>(const DialogSeen&)> answer);
+
+// ---- Added for the game and picture tests ----
+
+// The control id of the control whose form holds this one's; 0 when the window
+// itself holds it or the control has no form.
+std::uint32_t parent_id(ControlRef control);
+
+} // namespace tk::testing

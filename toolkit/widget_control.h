@@ -1,0 +1,45 @@
+// Controls shown by a widget, and the factories of each kind.
+#pragma once
+
+#include "toolkit/internal.h"
+
+#include <QWidget>
+
+#include <string>
+
+namespace tk {
+
+// A control whose place, size and visibility are its widget's.
+class WidgetControl : public Control {
+public:
+    WidgetControl(ControlRef ref, const ControlSpec& spec, QWidget* widget);
+    [[nodiscard]] QWidget* widget() const override { return widget_; }
+    PropertyValue get(Property property) const override;
+    void set(Property property, const PropertyValue& value) override;
+
+private:
+    QWidget* widget_; // owned by its parent widget
+};
+
+int clamp_size(std::int64_t size);
+
+std::unique_ptr<Control> make_label(ControlRef ref, const ControlSpec& spec, QWidget* parent);
+std::unique_ptr<Control> make_picture_button(ControlRef ref, const ControlSpec& spec,
+                                             QWidget* parent);
+std::unique_ptr<Control> make_canvas(ControlRef ref, const ControlSpec& spec, QWidget* parent);
+std::unique_ptr<Control> make_timer(ControlRef ref, const ControlSpec& spec);
+std::unique_ptr<Control> make_file_dialog(ControlRef ref, const ControlSpec& spec);
+
+// The backing image of a canvas; null for any other control.
+QImage* canvas_backing(ControlRef canvas);
+
+// What open_file_dialog needs of a CommonDlg control.
+struct FileDialogState {
+    std::string title;
+    std::string filter; // "description|pattern;pattern"
+    std::string file_name;
+    std::string initial_directory;
+};
+FileDialogState* file_dialog_state(ControlRef dialog);
+
+} // namespace tk

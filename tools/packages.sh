@@ -1,0 +1,30 @@
+# Debian packages that building, playing and testing need, and a function that installs the
+# missing ones; sourced by play.sh and test.sh.
+
+build_packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
+                libgl-dev libxcb1-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev fonts-wqy-microhei)
+test_packages=(libgtest-dev xvfb xauth xdotool x11-utils imagemagick python3
+               desktop-file-utils appstream)
+
+# Installs with apt-get whichever of the named packages are not installed yet.
+ensure_packages()
+{
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        return 0
+    fi
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
+}

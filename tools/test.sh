@@ -1,0 +1,30 @@
+#!/bin/bash
+# Installs what is missing, builds with warnings as errors, and runs every test twice: in an
+# optimised build and in an AddressSanitizer + UndefinedBehaviorSanitizer build.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+. tools/packages.sh
+
+ensure_packages "${build_packages[@]}" "${test_packages[@]}" || exit 1
+
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+# Configures and builds one flavour into its folder; stops the run when it does not build.
+build()
+{
+    local folder=$1
+    shift
+    cmake -S . -B "$folder" -G Ninja -DBUILD_TESTING=ON -DTAVELIN_WERROR=ON "$@" >/dev/null &&
+        cmake --build "$folder" || { echo "build failed: $folder" >&2; exit 1; }
+}
+
+build build-ci -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVELIN_SANITIZE=ON
+
+status=0
+for folder in build-ci build-asan; do
+    echo "=== tests in $folder"
+    ctest --test-dir "$folder" --output-on-failure -j "$(nproc)" || status=1
+done
+exit $status
