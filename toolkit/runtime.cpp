@@ -1,6 +1,7 @@
 // The runtime: the application object, the loaded window and its controls,
 // property access, event routing and the event loop.
 #include "toolkit/desktop.h"
+#include "toolkit/test_hooks.h"
 #include "toolkit/widget_control.h"
 
 #include <QApplication>
@@ -60,8 +61,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        paint_picture(painter, background_, DisplayMode::tiled, rect(),
-                      to_qcolor(default_colour));
+        paint_picture(painter, background_, DisplayMode::tiled, rect(), to_qcolor(default_colour));
     }
     void keyPressEvent(QKeyEvent* event) override
     {
@@ -120,13 +120,21 @@ public:
     {
         QWidget* w = widget();
         if (property == Property::width) {
-            w->setFixedSize(clamp_size(value.number()), w->height());
-            present_geometry_change(*w);
+            resize(*w, clamp_size(value.number()), w->height());
         } else if (property == Property::height) {
-            w->setFixedSize(w->width(), clamp_size(value.number()));
-            present_geometry_change(*w);
+            resize(*w, w->width(), clamp_size(value.number()));
         } else {
             WidgetControl::set(property, value);
+        }
+    }
+
+private:
+    static void resize(QWidget& window, int width, int height)
+    {
+        window.setFixedSize(width, height);
+        present_geometry_change(window);
+        if (test_hooks().window_size_write) {
+            test_hooks().window_size_write(width, height);
         }
     }
 };
@@ -150,18 +158,6 @@ void destroy_now(std::uint32_t window_id)
 }
 
 namespace {
-
-QPixmap placeholder_icon()
-{
-    QPixmap icon(64, 64);
-    icon.fill(QColor(60, 40, 30));
-    QPainter painter(&icon);
-    for (int i = 0; i < 9; ++i) {
-        painter.fillRect(2 + (i % 3) * 21, 2 + (i / 3) * 21, 18, 18,
-                         QColor::fromHsv(i * 40, 160, 230));
-    }
-    return icon;
-}
 
 Control& control_of(ControlRef ref)
 {
@@ -281,8 +277,7 @@ void start_runtime()
     rt.app = new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     install_translations();
-    QObject::connect(rt.app, &QGuiApplication::commitDataRequest, rt.app,
-                     answer_session_manager);
+    QObject::connect(rt.app, &QGuiApplication::commitDataRequest, rt.app, answer_session_manager);
 }
 
 void register_exit_routine(void (*routine)())
@@ -303,9 +298,9 @@ void load_window(const WindowSpec& window, std::span<const ControlSpec> controls
                                        .width = window.width,
                                        .height = window.height};
     rt.window = new WindowWidget(window);
-    rt.window->setWindowIcon(window.icon.empty()
-                                 ? QIcon(placeholder_icon())
-                                 : QIcon(QPixmap::fromImage(decode_image(window.icon))));
+    if (!window.icon.empty()) {
+        rt.window->setWindowIcon(QIcon(QPixmap::fromImage(decode_image(window.icon))));
+    }
     const ControlRef self{window.id, window.self_control};
     rt.controls[key_of(self)] =
         std::make_unique<WindowControl>(self, rt.window_as_control, rt.window);

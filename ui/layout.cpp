@@ -1,6 +1,7 @@
 // The main window's layout table: every control with its place and settings.
 #include "ui/layout.h"
 
+#include "assets/assets.h"
 #include "game/board.h"
 #include "game/progress.h"
 #include "picture/intake.h"
@@ -53,9 +54,12 @@ constexpr ControlSpec black_label(const char* name, ControlRef ref, int left, in
 const ControlSpec controls[] = {
     {.name = "重新排列按扭", .kind = Kind::PicBtn, .id = 重新排列按扭.control,
      .left = 426, .top = 410, .width = 60, .height = 60, .pointer = tk::Pointer::hand,
-     .on_click = game::start_new_game},
+     .normal_picture = assets::reshuffle_normal, .hover_picture = assets::reshuffle_hover,
+     .pressed_picture = assets::reshuffle_pressed, .on_click = game::start_new_game},
     {.name = "关闭", .kind = Kind::PicBtn, .id = 关闭.control,
-     .left = 465, .top = 0, .width = 30, .height = 30, .on_click = handle_close_button},
+     .left = 465, .top = 0, .width = 30, .height = 30, .normal_picture = assets::close_normal,
+     .hover_picture = assets::close_active, .pressed_picture = assets::close_active,
+     .on_click = handle_close_button},
     {.name = "控制时钟", .kind = Kind::Timer, .id = 控制时钟.control,
      .left = 847, .top = 325, .width = 38, .height = 35},
     {.name = "编辑框1", .kind = Kind::EditBox, .id = 编辑框1.control,
@@ -122,6 +126,8 @@ const tk::WindowSpec window{.id = main_window_id,
                             .title = "Tavelin",
                             .width = 500,
                             .height = 505,
+                            .background_picture = assets::window_background,
+                            .icon = assets::app_icon,
                             .on_created = game::handle_window_created,
                             .on_close_request = handle_close_request};
 

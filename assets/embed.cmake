@@ -1,0 +1,17 @@
+# Writes OUTPUT, a C++ file defining assets::<stem> as a span over each of INPUTS.
+set(text "// Generated from the files in assets/; do not edit.\n")
+string(APPEND text "#include \"assets/assets.h\"\n\nnamespace assets {\nnamespace {\n")
+set(spans "")
+foreach(input IN LISTS INPUTS)
+  get_filename_component(stem ${input} NAME_WE)
+  file(READ ${input} hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)"
+         "\\1\n" bytes "${bytes}")
+  string(APPEND text "const std::uint8_t ${stem}_bytes[${size}] = {\n${bytes}};\n")
+  string(APPEND spans "const std::span<const std::uint8_t> ${stem}{${stem}_bytes, ${size}};\n")
+endforeach()
+string(APPEND text "} // namespace\n\n${spans}} // namespace assets\n")
+file(WRITE ${OUTPUT} "${text}")

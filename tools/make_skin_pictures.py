@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Draws the window's skin pictures and the application icon from shapes and text.
+
+Writes into assets/ the window background, the five button pictures and app_icon.ico,
+and into desktop/ the 64 x 64 PNG icon for the desktop menu. Needs ImageMagick's
+`convert` and the fonts of the Debian packages fonts-wqy-microhei and fonts-urw-base35.
+Every run writes the same bytes, so the committed files change only with this script.
+"""
+
+import pathlib
+import struct
+import subprocess
+import sys
+import tempfile
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+CJK_FONT = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
+TITLE_FONT = "/usr/share/fonts/opentype/urw-base35/URWBookman-Demi.otf"
+
+RESHUFFLE_CAPTION = "随机\n排列"
+ICON_SIDE = 64
+
+
+def convert(*args):
+    subprocess.run(["convert", *map(str, args)], check=True)
+
+
+# Baseline (sequential, one scan) JFIF with full-resolution chroma, so thin strokes of
+# text keep their colour; TrueColor keeps three components even for grey pictures.
+def jpeg_out(path):
+    return ["-type", "TrueColor", "-depth", "8", "-strip", "-interlace", "none",
+            "-sampling-factor", "1x1", "-quality", "92", f"JPEG:{path}"]
+
+
+# Without the date and time chunks a PNG depends only on its pixels.
+def png_out(kind, path):
+    return ["-strip", "-define", "png:exclude-chunks=date,time", f"{kind}:{path}"]
+
+
+def window_background(path):
+    """A brown vignette under the green title, tiled over the 500 x 505 window from (0, 0)."""
+    width, height = 495, 531
+    # The vignette is centred on the visible part of the window, not on the picture,
+    # whose bottom 26 rows are never seen.
+    convert("-size", f"{width}x{height}", "xc:",
+            "-fx", "d=hypot((i-250)/300,(j-252)/300); min(1,d*d*1.1)",
+            "-colorspace", "sRGB", "+level-colors", "#a0744a,#2a160a",
+            # A faint grain, like tooled leather.
+            "(", "-size", f"{width}x{height}", "xc:gray50", "-seed", "7",
+            "-attenuate", "0.5", "+noise", "Gaussian", "-blur", "0x0.7",
+            "-colorspace", "gray", ")", "-compose", "softlight", "-composite",
+            # The title, centred on x 250 of the 500-wide window, clear of the status
+            # line that starts at y 59; a soft shadow lifts it off the dark edge.
+            "(", "-size", f"{width}x{height}", "xc:none", "-font", TITLE_FONT,
+            "-pointsize", "38", "-gravity", "North", "-fill", "#000000",
+            "-annotate", "+5+11", "Tavelin", "-blur", "0x2", ")",
+            "-compose", "over", "-composite",
+            "-font", TITLE_FONT, "-pointsize", "38", "-gravity", "North",
+            "-fill", "#84d850", "-stroke", "#2c6418", "-strokewidth", "1",
+            "-annotate", "+3+8", "Tavelin",
+            *jpeg_out(path))
+
+
+def reshuffle_face(output, ground, light_edge, dark_edge, ink):
+    """The 60 x 60 re-shuffle face: a bevelled square with the two-line caption."""
+    convert("-size", "60x60", f"xc:{ground}",
+            "-fill", "none", "-strokewidth", "2",
+            "-stroke", light_edge, "-draw", "polyline 1,58 1,1 58,1",
+            "-stroke", dark_edge, "-draw", "polyline 1,58 58,58 58,1",
+            "-stroke", "none", "-fill", ink, "-font", CJK_FONT, "-pointsize", "19",
+            "-interline-spacing", "1", "-gravity", "center",
+            "-annotate", "+0+0", RESHUFFLE_CAPTION,
+            *output)
+
+
+def close_face(path, ground, ink):
+    """The 30 x 30 close face: a diagonal cross on a plain ground."""
+    convert("-size", "30x30", f"xc:{ground}",
+            "-stroke", ink, "-strokewidth", "3",
+            "-draw", "stroke-linecap round line 9,9 20,20 line 20,9 9,20",
+            *jpeg_out(path))
+
+
+# Nine squares in reading order; the middle one carries a word instead of the 5 and is
+# light, so that it stands out of the ring of saturated colours around it.
+ICON_SQUARES = [
+    ("1", "#d8453a", "white"), ("2", "#e7862b", "white"), ("3", "#c99a12", "white"),
+    ("4", "#3f9f4a", "white"), ("拼", "#f4e4c2", "#6a3a16"), ("6", "#1d9488", "white"),
+    ("7", "#3a74d4", "white"), ("8", "#6a4fc8", "white"), ("9", "#b2449a", "white"),
+]
+
+
+def icon_pixels(png_path):
+    """Draws the icon and returns its pixels as RGB rows, top row first."""
+    args = ["-size", f"{ICON_SIDE}x{ICON_SIDE}", "xc:#2b1a0e"]
+    for n, (text, colour, ink) in enumerate(ICON_SQUARES):
+        row, column = divmod(n, 3)
+        left, top = 1 + 21 * column, 1 + 21 * row
+        args += ["-fill", colour, "-draw",
+                 f"roundrectangle {left},{top} {left + 19},{top + 19} 3,3"]
+        # With centre gravity an offset of 21 moves the text by one square.
+        size = "14" if text == "拼" else "16"
+        args += ["-fill", ink, "-font", CJK_FONT, "-pointsize", size, "-gravity", "center",
+                 "-annotate", f"{21 * (column - 1):+d}{21 * (row - 1):+d}", text]
+    convert(*args, *png_out("PNG24", png_path))
+    raw = subprocess.run(["convert", str(png_path), "-depth", "8", "RGB:-"],
+                         check=True, capture_output=True).stdout
+    stride = ICON_SIDE * 3
+    assert len(raw) == stride * ICON_SIDE
+    return [raw[y * stride:(y + 1) * stride] for y in range(ICON_SIDE)]
+
+
+def write_ico(path, rows):
+    """One 64 x 64 image: a BITMAPINFOHEADER DIB of 24-bit colour and a 1-bit AND mask.
+
+    The DIB's height counts both bitmaps (128); rows run bottom-up, each padded to four
+    bytes; BGR order; an AND mask of zeros leaves every pixel opaque.
+    """
+    colour = b"".join(bytes(row[x + 2 - 2 * (x % 3)] for x in range(len(row)))
+                      for row in reversed(rows))
+    mask_stride = (ICON_SIDE + 31) // 32 * 4
+    mask = bytes(mask_stride * ICON_SIDE)
+    header = struct.pack("<IiiHHIIiiII", 40, ICON_SIDE, 2 * ICON_SIDE, 1, 24, 0,
+                         len(colour) + len(mask), 0, 0, 0, 0)
+    image = header + colour + mask
+    directory = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", ICON_SIDE, ICON_SIDE, 0, 0, 1, 24, len(image),
+                        len(directory) + 16)
+    pathlib.Path(path).write_bytes(directory + entry + image)
+
+
+def main():
+    for font in (CJK_FONT, TITLE_FONT):
+        if not pathlib.Path(font).is_file():
+            sys.exit(f"missing font {font}")
+    assets = ROOT / "assets"
+    desktop = ROOT / "desktop"
+    desktop.mkdir(exist_ok=True)
+
+    window_background(assets / "window_background.jpg")
+    reshuffle_face(jpeg_out(assets / "reshuffle_normal.jpg"),
+           "#3c2414", "#6e4a2c", "#1c0e06", "#d6d6d6")
+    reshuffle_face(png_out("PNG32", assets / "reshuffle_hover.png"),
+           "#8c7a68", "#b4a490", "#5a4a3c", "#ffffff")
+    reshuffle_face(jpeg_out(assets / "reshuffle_pressed.jpg"),
+           "#a0a0a0", "#6c6c6c", "#cacaca", "#000000")
+    close_face(assets / "close_normal.jpg", "#3c2414", "#ffffff")
+    close_face(assets / "close_active.jpg", "#a86c3e", "#2a1408")
+
+    with tempfile.TemporaryDirectory() as scratch:
+        drawn = pathlib.Path(scratch) / "icon.png"
+        write_ico(assets / "app_icon.ico", icon_pixels(drawn))
+        convert(drawn, *png_out("PNG24", desktop / "io.github.tavelin.Tavelin.png"))
+
+
+if __name__ == "__main__":
+    main()
