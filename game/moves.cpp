@@ -25,6 +25,11 @@ void shift(tk::ControlRef control, Property property, double delta)
     tk::set_property(control, property, static_cast<int>(tk::get_int(control, property) + delta));
 }
 
+struct Step {
+    Property along;
+    double offset;
+};
+
 } // namespace
 
 void try_move_tile(tk::ControlRef t)
@@ -32,25 +37,22 @@ void try_move_tile(tk::ControlRef t)
     const tk::ControlRef b = tile(tile_count);
     const double w = tile_width;
     const double h = tile_height;
-    const Property left = Property::left;
-    const Property top = Property::top;
+    // Where the tile must lie relative to the blank, in the order the cases are tried: left of
+    // it, above, right, below. Along the step the match is tolerant, across it exact.
+    const Step steps[] = {
+        {Property::left, -w}, {Property::top, -h}, {Property::left, w}, {Property::top, h}};
     last_move_accepted = 1;
-    // Lefts are compared first, tops only when the lefts match; the first case wins.
-    if (near(tk::get_int(t, left), tk::get_int(b, left) - w) && tk::get_int(t, top) == tk::get_int(b, top)) {
-        shift(t, left, w);
-        shift(b, left, -w);
-    } else if (tk::get_int(t, left) == tk::get_int(b, left) && near(tk::get_int(t, top), tk::get_int(b, top) - h)) {
-        shift(t, top, h);
-        shift(b, top, -h);
-    } else if (near(tk::get_int(t, left), tk::get_int(b, left) + w) && tk::get_int(t, top) == tk::get_int(b, top)) {
-        shift(t, left, -w);
-        shift(b, left, w);
-    } else if (tk::get_int(t, left) == tk::get_int(b, left) && near(tk::get_int(t, top), tk::get_int(b, top) + h)) {
-        shift(t, top, -h);
-        shift(b, top, h);
-    } else {
-        last_move_accepted = 0;
+    for (const Step& step : steps) {
+        const Property across = step.along == Property::left ? Property::top : Property::left;
+        if (near(tk::get_int(t, step.along), tk::get_int(b, step.along) + step.offset) &&
+            tk::get_int(t, across) == tk::get_int(b, across)) {
+            // The tile first, then the blank: they swap cells.
+            shift(t, step.along, -step.offset);
+            shift(b, step.along, step.offset);
+            return;
+        }
     }
+    last_move_accepted = 0;
 }
 
 } // namespace game

@@ -3,9 +3,11 @@
 #include "toolkit/internal.h"
 #include "toolkit/widget_control.h"
 
+#include <QAbstractItemView>
 #include <QBuffer>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QMovie>
@@ -42,8 +44,8 @@ protected:
     {
         QPainter painter(this);
         const QImage frame = movie_ ? movie_->currentImage() : current_still();
-        paint_picture(painter, frame, movie_ ? DisplayMode::stretched : spec_.display_mode,
-                      rect(), to_qcolor(spec_.back_colour));
+        paint_picture(painter, frame, movie_ ? DisplayMode::stretched : spec_.display_mode, rect(),
+                      to_qcolor(spec_.back_colour));
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -153,13 +155,36 @@ struct NamedColour {
 
 // The picker's list; the first entry is the transparent one, selected at start.
 constexpr NamedColour picker_colours[] = {
-    {"透明", default_colour},          {"黑色", rgb(0, 0, 0)},
-    {"白色", rgb(255, 255, 255)},      {"灰色", rgb(128, 128, 128)},
-    {"红色", rgb(255, 0, 0)},          {"橙色", rgb(255, 128, 0)},
-    {"黄色", rgb(255, 255, 0)},        {"绿色", rgb(0, 128, 0)},
-    {"青色", rgb(0, 255, 255)},        {"蓝色", rgb(0, 0, 255)},
-    {"紫色", rgb(128, 0, 128)},        {"粉色", rgb(255, 192, 203)},
+    {"透明", default_colour},     {"黑色", rgb(0, 0, 0)},     {"白色", rgb(255, 255, 255)},
+    {"灰色", rgb(128, 128, 128)}, {"红色", rgb(255, 0, 0)},   {"橙色", rgb(255, 128, 0)},
+    {"黄色", rgb(255, 255, 0)},   {"绿色", rgb(0, 128, 0)},   {"青色", rgb(0, 255, 255)},
+    {"蓝色", rgb(0, 0, 255)},     {"紫色", rgb(128, 0, 128)}, {"粉色", rgb(255, 192, 203)},
     {"棕色", rgb(128, 64, 0)},
+};
+
+// Space confirms the highlighted colour of the open list, as Enter and a click do.
+class SpaceConfirms final : public QObject {
+public:
+    explicit SpaceConfirms(QComboBox& combo) : QObject(&combo), combo_(combo) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress ||
+            static_cast<QKeyEvent*>(event)->key() != Qt::Key_Space) {
+            return QObject::eventFilter(watched, event);
+        }
+        const QModelIndex highlighted = combo_.view()->currentIndex();
+        if (highlighted.isValid()) {
+            combo_.hidePopup();
+            combo_.setCurrentIndex(highlighted.row());
+            emit combo_.activated(highlighted.row());
+        }
+        return true;
+    }
+
+private:
+    QComboBox& combo_;
 };
 
 class ColorPickerControl final : public WidgetControl {
@@ -167,6 +192,7 @@ public:
     ColorPickerControl(ControlRef ref, const ControlSpec& spec, QWidget* parent)
         : WidgetControl(ref, spec, new QComboBox(parent))
     {
+        combo().view()->installEventFilter(new SpaceConfirms(combo()));
         for (const NamedColour& entry : picker_colours) {
             QPixmap swatch(12, 12);
             swatch.fill(to_qcolor(entry.colour));

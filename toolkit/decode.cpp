@@ -119,8 +119,8 @@ PictureFormat sniff_format(std::span<const std::uint8_t> bytes)
 bool within_limits(std::int64_t width, std::int64_t height)
 {
     // Each side is bounded first, so the product cannot overflow.
-    return width >= 1 && height >= 1 && width <= max_picture_side && height <= max_picture_side
-        && width * height <= max_picture_pixels;
+    return width >= 1 && height >= 1 && width <= max_picture_side && height <= max_picture_side &&
+           width * height <= max_picture_pixels;
 }
 
 QImage decode_image(std::span<const std::uint8_t> bytes)

@@ -131,8 +131,8 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
         return false;
     }
     const JDIMENSION width = cinfo->output_width;
-    JSAMPARRAY cmyk_row = cmyk ? (*cinfo->mem->alloc_sarray)(
-                              reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, width * 4, 1)
+    JSAMPARRAY cmyk_row = cmyk ? (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo),
+                                                             JPOOL_IMAGE, width * 4, 1)
                                : nullptr;
     const bool inverted = cinfo->saw_Adobe_marker != 0;
     while (cinfo->output_scanline < cinfo->output_height) {

@@ -65,10 +65,10 @@ private:
 struct Layout {
     int width = 0;
     int height = 0;
-    unsigned bits = 0;   // per pixel in one plane
+    unsigned bits = 0; // per pixel in one plane
     unsigned planes = 0;
     std::size_t bytes_per_line = 0;
-    bool rgb = false;    // 3 planes of 8 bits; otherwise the planes build a palette index
+    bool rgb = false; // 3 planes of 8 bits; otherwise the planes build a palette index
 };
 
 // Null when the header is damaged, over the limits or of a kind not taken.
@@ -120,9 +120,9 @@ std::array<QRgb, 256> palette_of(std::span<const std::uint8_t> bytes, const Layo
     if (index_bits == 8) {
         const std::span<const std::uint8_t> rgb = bytes.last(vga_palette_size - 1);
         for (std::size_t i = 0; i < palette.size(); ++i) {
-            palette[i] = has_vga_palette ? qRgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2])
-                                         : qRgb(static_cast<int>(i), static_cast<int>(i),
-                                                static_cast<int>(i));
+            palette[i] = has_vga_palette
+                             ? qRgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2])
+                             : qRgb(static_cast<int>(i), static_cast<int>(i), static_cast<int>(i));
         }
     } else if (index_bits == 1) {
         palette[0] = qRgb(0, 0, 0);
@@ -159,11 +159,11 @@ QImage decode_pcx(std::span<const std::uint8_t> bytes)
         return {};
     }
     const Layout& layout = *found;
-    const bool has_vga_palette = layout.bits == 8 && layout.planes == 1
-        && bytes.size() >= header_size + vga_palette_size
-        && bytes[bytes.size() - vga_palette_size] == vga_palette_marker;
-    const std::array<QRgb, 256> palette
-        = layout.rgb ? std::array<QRgb, 256>{} : palette_of(bytes, layout, has_vga_palette);
+    const bool has_vga_palette = layout.bits == 8 && layout.planes == 1 &&
+                                 bytes.size() >= header_size + vga_palette_size &&
+                                 bytes[bytes.size() - vga_palette_size] == vga_palette_marker;
+    const std::array<QRgb, 256> palette =
+        layout.rgb ? std::array<QRgb, 256>{} : palette_of(bytes, layout, has_vga_palette);
 
     QImage image(layout.width, layout.height, QImage::Format_RGB32);
     if (image.isNull()) {

@@ -34,8 +34,8 @@ std::int32_t read_i32(std::span<const std::uint8_t> bytes, std::size_t offset)
 
 std::uint32_t read_u32_be(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
-    return (std::uint32_t{bytes[offset]} << 24) | (std::uint32_t{bytes[offset + 1]} << 16)
-        | (std::uint32_t{bytes[offset + 2]} << 8) | bytes[offset + 3];
+    return (std::uint32_t{bytes[offset]} << 24) | (std::uint32_t{bytes[offset + 1]} << 16) |
+           (std::uint32_t{bytes[offset + 2]} << 8) | bytes[offset + 3];
 }
 
 // A device-independent bitmap header, as in a BMP file after its file header or in an
@@ -82,8 +82,8 @@ bool gif_acceptable(std::span<const std::uint8_t> bytes)
 bool png_header_within_limits(std::span<const std::uint8_t> png)
 {
     constexpr std::size_t ihdr_end = 24;
-    return png.size() >= ihdr_end && sniff_format(png) == PictureFormat::png
-        && within_limits(read_u32_be(png, 16), read_u32_be(png, 20));
+    return png.size() >= ihdr_end && sniff_format(png) == PictureFormat::png &&
+           within_limits(read_u32_be(png, 16), read_u32_be(png, 20));
 }
 
 // Every entry of the directory must lie inside the file, after the directory, and
@@ -94,8 +94,8 @@ bool icon_acceptable(std::span<const std::uint8_t> bytes)
         return false;
     }
     const std::uint32_t count = read_u16(bytes, 4);
-    const std::uint64_t directory_end
-        = icon_directory_size + std::uint64_t{count} * icon_entry_size;
+    const std::uint64_t directory_end =
+        icon_directory_size + std::uint64_t{count} * icon_entry_size;
     if (count == 0 || directory_end > bytes.size()) {
         return false;
     }
@@ -106,11 +106,11 @@ bool icon_acceptable(std::span<const std::uint8_t> bytes)
         if (offset < directory_end || offset > bytes.size() || size > bytes.size() - offset) {
             return false;
         }
-        const auto image = bytes.subspan(static_cast<std::size_t>(offset),
-                                         static_cast<std::size_t>(size));
+        const auto image =
+            bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
         const bool fits = sniff_format(image) == PictureFormat::png
-            ? png_header_within_limits(image)
-            : dib_within_limits(image);
+                              ? png_header_within_limits(image)
+                              : dib_within_limits(image);
         if (!fits) {
             return false;
         }
@@ -124,8 +124,8 @@ void set_qt_allocation_limit()
 {
     constexpr std::int64_t bytes_per_pixel = 4;
     constexpr std::int64_t mebibyte = 1 << 20;
-    constexpr auto limit_mb
-        = static_cast<int>((max_picture_pixels * bytes_per_pixel + mebibyte - 1) / mebibyte);
+    constexpr auto limit_mb =
+        static_cast<int>((max_picture_pixels * bytes_per_pixel + mebibyte - 1) / mebibyte);
     static const bool once = [] {
         QImageReader::setAllocationLimit(limit_mb);
         return true;

@@ -20,9 +20,11 @@ namespace tk {
 
 namespace {
 
-// 155 size writes of a full fold at this pace take about 0.4 s: slow enough to be seen,
+// 155 size writes of a full fold at this pace take about 0.39 s: slow enough to be seen,
 // quick enough not to hold the player up.
-constexpr std::chrono::microseconds geometry_pace{2600};
+constexpr std::chrono::microseconds geometry_pace{2500};
+// A longer pause between two writes starts a new run.
+constexpr std::chrono::milliseconds run_gap{50};
 
 #if QT_CONFIG(xcb)
 // A round trip to the X server: when its answer arrives, every earlier request is done.
@@ -62,13 +64,22 @@ void keep_no_settings()
 void present_geometry_change(const QWidget& window)
 {
     using clock = std::chrono::steady_clock;
+    // Writes that follow each other closely form one run, paced from its first write, so
+    // that a slow step is made up by the next ones instead of stretching the whole run.
+    static clock::time_point run_start;
     static clock::time_point previous;
+    static int steps = 0;
     if (!window.isVisible()) {
         return;
     }
     sync_with_x_server();
-    const clock::time_point due = previous + geometry_pace;
     const clock::time_point now = clock::now();
+    if (now - previous > run_gap) {
+        run_start = now;
+        steps = 0;
+    }
+    ++steps;
+    const clock::time_point due = run_start + steps * geometry_pace;
     if (now < due) {
         QThread::usleep(static_cast<unsigned long>(
             std::chrono::duration_cast<std::chrono::microseconds>(due - now).count()));

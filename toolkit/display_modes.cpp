@@ -24,8 +24,8 @@ Placement centred_fit(int w, int h, int area_w, int area_h)
     int drawn_w = w;
     int drawn_h = h;
     if (room_w < w || room_h < h) {
-        const double scale = std::min(static_cast<double>(room_w) / w,
-                                      static_cast<double>(room_h) / h);
+        const double scale =
+            std::min(static_cast<double>(room_w) / w, static_cast<double>(room_h) / h);
         drawn_w = static_cast<int>(w * scale);
         drawn_h = static_cast<int>(h * scale);
         x += (room_w - drawn_w) / 2;

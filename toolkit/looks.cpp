@@ -119,8 +119,7 @@ class PictureButton final : public QWidget {
 public:
     PictureButton(ControlRef ref, const ControlSpec& spec, QWidget* parent)
         : QWidget(parent), ref_(ref), normal_(resource_image(spec.normal_picture)),
-          hover_(resource_image(spec.hover_picture)),
-          pressed_(resource_image(spec.pressed_picture))
+          hover_(resource_image(spec.hover_picture)), pressed_(resource_image(spec.pressed_picture))
     {
         setMouseTracking(true);
     }

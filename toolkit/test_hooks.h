@@ -11,6 +11,7 @@ namespace tk {
 struct TestHooks {
     std::function<void(QMessageBox&)> message_box;
     std::function<void(QFileDialog&)> file_dialog;
+    std::function<void(int width, int height)> window_size_write;
 };
 TestHooks& test_hooks();
 

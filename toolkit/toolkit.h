@@ -52,14 +52,14 @@ enum class Property : std::uint8_t {
     width = 2,  // outer size; writes are clamped to 0 ... max_size
     height = 3, // likewise
     visible = 5,
-    caption = 8,          // Label
-    timer_period = 8,     // Timer, milliseconds, 0 = stopped
-    current_colour = 8,   // ColorPicker
-    picture = 10,         // PicBox
+    caption = 8,             // Label
+    timer_period = 8,        // Timer, milliseconds, 0 = stopped
+    current_colour = 8,      // ColorPicker
+    picture = 10,            // PicBox
     background_picture = 10, // DrawPanel
-    file_name = 10,       // CommonDlg, full path
-    initial_directory = 13, // CommonDlg
-    background_colour = 17, // Label
+    file_name = 10,          // CommonDlg, full path
+    initial_directory = 13,  // CommonDlg
+    background_colour = 17,  // Label
 };
 
 inline constexpr int max_size = 32627;

@@ -1,0 +1,151 @@
+// Test support over Qt for the window's behaviour and looks.
+#include "toolkit/testing_window.h"
+
+#include "toolkit/test_hooks.h"
+#include "toolkit/widget_control.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace tk::testing {
+
+namespace {
+
+Pixels to_pixels(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    Pixels pixels{rgb.width(), rgb.height(), {}};
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            pixels.rgb.push_back(row[x] & 0xFFFFFFu);
+        }
+    }
+    return pixels;
+}
+
+QWidget* widget_of(ControlRef ref)
+{
+    const Control* control = find_control(ref);
+    return control ? control->widget() : nullptr;
+}
+
+QComboBox* combo_of(ControlRef picker)
+{
+    return qobject_cast<QComboBox*>(widget_of(picker));
+}
+
+void send_key(QWidget* target, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+} // namespace
+
+void on_window_size_write(std::function<void(int width, int height)> written)
+{
+    test_hooks().window_size_write = std::move(written);
+}
+
+void open_drop_down(ControlRef picker)
+{
+    if (QComboBox* combo = combo_of(picker)) {
+        combo->showPopup();
+        QCoreApplication::processEvents();
+    }
+}
+
+bool drop_down_open(ControlRef picker)
+{
+    const QComboBox* combo = combo_of(picker);
+    return combo && combo->view()->isVisible();
+}
+
+void key_in_drop_down(ControlRef picker, int row, ListKey key)
+{
+    QComboBox* combo = combo_of(picker);
+    if (!combo) {
+        return;
+    }
+    QAbstractItemView* list = combo->view();
+    list->setCurrentIndex(combo->model()->index(row, 0));
+    const int qt_key = key == ListKey::enter   ? Qt::Key_Return
+                       : key == ListKey::space ? Qt::Key_Space
+                                               : Qt::Key_Escape;
+    send_key(list, qt_key);
+    QCoreApplication::processEvents();
+}
+
+void click_in_drop_down(ControlRef picker, int row)
+{
+    QComboBox* combo = combo_of(picker);
+    if (!combo) {
+        return;
+    }
+    QAbstractItemView* list = combo->view();
+    const QPoint at = list->visualRect(combo->model()->index(row, 0)).center();
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent event(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &event);
+    }
+    QCoreApplication::processEvents();
+}
+
+void move_pointer(ControlRef control, int x, int y, bool left_held)
+{
+    QWidget* widget = widget_of(control);
+    if (!widget) {
+        return;
+    }
+    const QPointF local(x, y);
+    const Qt::MouseButtons held = left_held ? Qt::LeftButton : Qt::NoButton;
+    if (widget->rect().contains(local.toPoint())) {
+        QEnterEvent enter(local, widget->mapToGlobal(local), widget->mapToGlobal(local));
+        QApplication::sendEvent(widget, &enter);
+    }
+    QMouseEvent move(QEvent::MouseMove, local, widget->mapToGlobal(local), Qt::NoButton, held,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+void leave(ControlRef control)
+{
+    if (QWidget* widget = widget_of(control)) {
+        QEvent left(QEvent::Leave);
+        QApplication::sendEvent(widget, &left);
+    }
+}
+
+void on_message_box_button(std::function<void(const ButtonSeen&)> seen)
+{
+    if (!seen) {
+        test_hooks().message_box = nullptr;
+        return;
+    }
+    test_hooks().message_box = [seen = std::move(seen)](QMessageBox& box) {
+        QAbstractButton* ok = box.button(QMessageBox::Ok);
+        if (ok) {
+            seen({ok->text().remove(u'&').toStdString(), to_pixels(ok->grab().toImage())});
+        }
+        box.accept();
+    };
+}
+
+Pixels grab_window()
+{
+    QWidget* window = main_window();
+    return window ? to_pixels(window->grab().toImage()) : Pixels{};
+}
+
+} // namespace tk::testing

@@ -1,0 +1,39 @@
+// Test support for the window's behaviour and looks: size writes, drop-down lists, pointer
+// moves and the standard buttons of message boxes. Used only by the test programs.
+#pragma once
+
+#include "toolkit/testing.h"
+
+#include <functional>
+#include <string>
+
+namespace tk::testing {
+
+// Called with the new size at every write of the window's width or height; null stops it.
+void on_window_size_write(std::function<void(int width, int height)> written);
+
+// The colour picker's drop-down list.
+void open_drop_down(ControlRef picker);
+bool drop_down_open(ControlRef picker);
+enum class ListKey : std::uint8_t { enter, space, escape };
+// Highlights the row of the open list and presses the key in it.
+void key_in_drop_down(ControlRef picker, int row, ListKey key);
+// A click on the row of the open list.
+void click_in_drop_down(ControlRef picker, int row);
+
+// The pointer moves to (x, y) of the control, with the left button held or not.
+void move_pointer(ControlRef control, int x, int y, bool left_held);
+// The pointer leaves the control for somewhere else of the window.
+void leave(ControlRef control);
+
+// While each message box is open: the text and the look of its OK button; then it closes.
+struct ButtonSeen {
+    std::string text;
+    Pixels pixels;
+};
+void on_message_box_button(std::function<void(const ButtonSeen&)> seen);
+
+// What the whole window shows now, children included.
+Pixels grab_window();
+
+} // namespace tk::testing
