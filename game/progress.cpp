@@ -44,8 +44,8 @@ void finish_game()
     move_count = 0;
     tk::set_property(ui::图片框12, Property::visible, 1);
     tk::set_property(ui::主图片框, Property::picture, tk::canvas_image(ui::画板1));
-    tk::move_control(ui::主图片框, home_left(1), home_top(1),
-                     tiles_span(tile_width, board_columns), tiles_span(tile_height, board_rows));
+    tk::move_control(ui::主图片框, home_left(1), home_top(1), tiles_span(tile_width, board_columns),
+                     tiles_span(tile_height, board_rows));
     const std::string status = tk::get_property(ui::提示标签, Property::caption).text();
     tk::message_box("成功！" + status, tk::message_information, "恭喜");
 }
@@ -96,8 +96,8 @@ void refresh_status()
     }
     const std::int64_t elapsed = tk::seconds_between(tk::current_time(), start_time);
     const std::string text = "您用了：" + std::to_string(elapsed / 60) + "分" +
-                             std::to_string(elapsed % 60) + "秒 移动" +
-                             std::to_string(move_count) + "次";
+                             std::to_string(elapsed % 60) + "秒 移动" + std::to_string(move_count) +
+                             "次";
     tk::set_property(ui::提示标签, Property::caption, text);
 }
 

@@ -45,8 +45,8 @@ inline constexpr ControlRef 图片框9{main_window_id, 0x1601009D};
 inline constexpr ControlRef 拼板背景标签{main_window_id, 0x160100D1};
 
 // The tiles in board order: tile i is 图片框i.
-inline constexpr ControlRef tile_controls[] = {图片框1, 图片框2, 图片框3,  图片框4,
-                                               图片框5, 图片框6, 图片框7,  图片框8,
+inline constexpr ControlRef tile_controls[] = {图片框1, 图片框2,  图片框3,  图片框4,
+                                               图片框5, 图片框6,  图片框7,  图片框8,
                                                图片框9, 图片框10, 图片框11, 图片框12};
 
 // The 29 controls in stacking order, topmost first.
