@@ -20,16 +20,28 @@ void put32(std::uint8_t* at, std::uint32_t value)
 constexpr std::uint32_t file_header_size = 14;
 constexpr std::uint32_t info_header_size = 40;
 
+// Rows are padded to whole 32-bit words.
+std::size_t row_stride(std::size_t width)
+{
+    return (width * 3 + 3) & ~std::size_t{3};
+}
+
 } // namespace
+
+std::size_t bmp24_size(int width, int height)
+{
+    return file_header_size + info_header_size +
+           row_stride(static_cast<std::size_t>(width)) * static_cast<std::size_t>(height);
+}
 
 std::vector<std::uint8_t> encode_bmp24(const QImage& image)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     const auto width = static_cast<std::uint32_t>(rgb.width());
     const auto height = static_cast<std::uint32_t>(rgb.height());
-    const std::uint32_t stride = (width * 3 + 3) & ~3u;
+    const auto stride = static_cast<std::uint32_t>(row_stride(width));
     const std::uint32_t offset = file_header_size + info_header_size;
-    std::vector<std::uint8_t> file(offset + std::size_t{stride} * height, 0);
+    std::vector<std::uint8_t> file(bmp24_size(rgb.width(), rgb.height()), 0);
 
     std::uint8_t* h = file.data();
     h[0] = 'B';

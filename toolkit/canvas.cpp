@@ -1,5 +1,6 @@
 // Canvases (hidden drawing panels with a backing image) and decoded image handles.
 #include "toolkit/bmp_writer.h"
+#include "toolkit/display_modes.h"
 #include "toolkit/widget_control.h"
 
 #include <QPainter>
@@ -11,14 +12,14 @@ namespace tk {
 
 namespace {
 
-// The backing image is never smaller than 1 x 1, whatever the canvas's size, and
-// a resize keeps its top-left content.
+// The backing image is never smaller than 1 x 1, whatever the canvas's size, and a resize
+// keeps its top-left content. It is brought to the canvas's size only when someone needs it,
+// so a resize followed by a picture that covers the whole canvas allocates nothing.
 class CanvasControl final : public WidgetControl {
 public:
     CanvasControl(ControlRef ref, const ControlSpec& spec, QWidget* parent)
         : WidgetControl(ref, spec, new QWidget(parent))
     {
-        resize_backing();
     }
     PropertyValue get(Property property) const override
     {
@@ -34,37 +35,53 @@ public:
             return;
         }
         WidgetControl::set(property, value);
-        if (property == Property::width || property == Property::height) {
-            resize_backing();
-        }
+        kept_ = kept_.intersected(QRect(QPoint(0, 0), wanted_size()));
     }
-    QImage backing;
+    QImage& backing()
+    {
+        const QSize wanted = wanted_size();
+        if (backing_.size() != wanted) {
+            QImage grown(wanted, QImage::Format_RGB32);
+            grown.fill(to_qcolor(spec().back_colour));
+            if (!backing_.isNull()) {
+                QPainter painter(&grown);
+                painter.drawImage(kept_.topLeft(), backing_, kept_);
+            }
+            backing_ = std::move(grown);
+        }
+        kept_ = backing_.rect();
+        return backing_;
+    }
 
 private:
-    void resize_backing()
+    [[nodiscard]] QSize wanted_size() const
     {
-        const QSize wanted(std::max(1, widget()->width()), std::max(1, widget()->height()));
-        if (backing.size() == wanted) {
-            return;
-        }
-        QImage grown(wanted, QImage::Format_RGB32);
-        grown.fill(to_qcolor(spec().back_colour));
-        if (!backing.isNull()) {
-            QPainter painter(&grown);
-            painter.drawImage(QPoint(0, 0), backing);
-        }
-        backing = std::move(grown);
+        return {std::max(1, widget()->width()), std::max(1, widget()->height())};
     }
 
     void set_background(const PictureBytes& bytes)
     {
         const auto picture = decoded(bytes);
-        background_ = picture->image.isNull() ? PictureBytes{} : bytes;
-        QPainter painter(&backing);
-        paint_picture(painter, picture->image, spec().display_mode, backing.rect(),
+        const QImage& image = picture->image;
+        background_ = image.isNull() ? PictureBytes{} : bytes;
+        // An opaque picture that lies at natural size over the whole canvas becomes the
+        // backing itself, shared with everyone else who holds the decoded picture.
+        const Placement at = place_picture(spec().display_mode, image.width(), image.height(),
+                                           wanted_size().width(), wanted_size().height());
+        if (image.format() == QImage::Format_RGB32 && image.size() == wanted_size() &&
+            at == Placement{0, 0, image.width(), image.height()}) {
+            backing_ = image;
+            kept_ = backing_.rect();
+            return;
+        }
+        QPainter painter(&backing());
+        paint_picture(painter, image, spec().display_mode, backing_.rect(),
                       to_qcolor(spec().back_colour));
     }
 
+    QImage backing_;
+    // The part of the backing that every resize since it was last brought to size has kept.
+    QRect kept_;
     PictureBytes background_;
 };
 
@@ -90,7 +107,7 @@ std::unique_ptr<Control> make_canvas(ControlRef ref, const ControlSpec& spec, QW
 QImage* canvas_backing(ControlRef canvas)
 {
     auto* control = dynamic_cast<CanvasControl*>(find_control(canvas));
-    return control ? &control->backing : nullptr;
+    return control ? &control->backing() : nullptr;
 }
 
 ImageHandle load_image(const PictureBytes& bytes)
@@ -126,10 +143,16 @@ int image_height(ControlRef, ImageHandle handle)
 void copy_canvas_rect(ControlRef source, int x, int y, int width, int height, ControlRef target,
                       int target_x, int target_y)
 {
-    QImage* from = canvas_backing(source);
+    const QImage* from = canvas_backing(source);
     QImage* to = canvas_backing(target);
     if (!from || !to || width <= 0 || height <= 0) {
         return;
+    }
+    // A copy over the whole of a target whose pixels are still shared (with a canvas image
+    // taken earlier) starts from fresh pixels instead of first copying the shared ones.
+    if (!to->isDetached() && target_x <= 0 && target_y <= 0 && target_x + width >= to->width() &&
+        target_y + height >= to->height()) {
+        *to = QImage(to->size(), QImage::Format_RGB32);
     }
     QPainter painter(to);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -142,7 +165,12 @@ PictureBytes canvas_image(ControlRef canvas)
     if (!image) {
         return {};
     }
-    return attach_decoded(PictureBytes(encode_bmp24(*image)), *image);
+    // The pixels are shared until the canvas next changes; the file is written only when
+    // someone reads the bytes.
+    const QImage snapshot = *image;
+    auto bytes = PictureBytes::deferred(bmp24_size(snapshot.width(), snapshot.height()),
+                                        [snapshot] { return encode_bmp24(snapshot); });
+    return attach_decoded(std::move(bytes), snapshot);
 }
 
 } // namespace tk

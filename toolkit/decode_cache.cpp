@@ -1,4 +1,5 @@
 // Decoded pictures cached on their byte buffers, and the painting of pictures.
+#include "toolkit/desktop.h"
 #include "toolkit/display_modes.h"
 #include "toolkit/internal.h"
 
@@ -8,10 +9,20 @@
 
 namespace tk {
 
+namespace {
+
+// Files of this size and more take long enough to decode for the player to notice.
+constexpr std::size_t busy_pointer_bytes = std::size_t{1} << 20;
+
+} // namespace
+
 std::shared_ptr<const DecodedPicture> decoded(const PictureBytes& bytes)
 {
     if (auto cached = bytes.cached_decode()) {
         return cached;
+    }
+    if (bytes.size() >= busy_pointer_bytes) {
+        show_busy_until_idle();
     }
     auto picture = std::make_shared<DecodedPicture>();
     picture->image = decode_image(bytes.span());

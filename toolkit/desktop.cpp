@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 
@@ -26,9 +27,11 @@ constexpr std::chrono::microseconds geometry_pace{2500};
 // A longer pause between two writes starts a new run.
 constexpr std::chrono::milliseconds run_gap{50};
 
+} // namespace
+
 #if QT_CONFIG(xcb)
 // A round trip to the X server: when its answer arrives, every earlier request is done.
-void sync_with_x_server()
+void sync_window_system()
 {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) {
@@ -38,10 +41,23 @@ void sync_with_x_server()
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 #else
-void sync_with_x_server() {}
+void sync_window_system() {}
 #endif
 
-} // namespace
+void show_busy_until_idle()
+{
+    static bool busy = false;
+    if (busy || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return;
+    }
+    busy = true;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    sync_window_system();
+    QTimer::singleShot(0, qGuiApp, [] {
+        QGuiApplication::restoreOverrideCursor();
+        busy = false;
+    });
+}
 
 void install_translations()
 {
@@ -72,7 +88,7 @@ void present_geometry_change(const QWidget& window)
     if (!window.isVisible()) {
         return;
     }
-    sync_with_x_server();
+    sync_window_system();
     const clock::time_point now = clock::now();
     if (now - previous > run_gap) {
         run_start = now;

@@ -10,6 +10,10 @@ void install_translations();
 // Qt's widgets keep their own history (the file dialog's recent folders) in a settings file;
 // the program stores nothing, so those settings are sent nowhere.
 void keep_no_settings();
+// Waits until the window system has carried out every request made so far.
+void sync_window_system();
+// The pointer shows busy from now until the program is back in its event loop.
+void show_busy_until_idle();
 // Waits until the window system has carried out every request made so far, and then until
 // at least the pace has passed since the previous call: a size written to a visible window
 // is on screen before the next one is written.

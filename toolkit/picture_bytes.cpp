@@ -2,13 +2,15 @@
 #include "toolkit/picture_bytes.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tk {
 
 PictureBytes::PictureBytes(std::vector<std::uint8_t> bytes)
 {
     if (!bytes.empty()) {
-        buffer_ = std::make_shared<const Buffer>(Buffer{std::move(bytes), {}});
+        const std::size_t size = bytes.size();
+        buffer_ = std::make_shared<const Buffer>(Buffer{size, std::move(bytes), {}, {}});
     }
 }
 
@@ -17,9 +19,26 @@ PictureBytes::PictureBytes(const std::uint8_t* data, std::size_t size)
 {
 }
 
+PictureBytes PictureBytes::deferred(std::size_t size,
+                                    std::function<std::vector<std::uint8_t>()> produce)
+{
+    PictureBytes result;
+    if (size != 0) {
+        result.buffer_ = std::make_shared<const Buffer>(Buffer{size, {}, std::move(produce), {}});
+    }
+    return result;
+}
+
 const std::uint8_t* PictureBytes::data() const
 {
-    return buffer_ ? buffer_->bytes.data() : nullptr;
+    if (!buffer_) {
+        return nullptr;
+    }
+    if (buffer_->produce) {
+        buffer_->bytes = std::exchange(buffer_->produce, nullptr)();
+        buffer_->bytes.resize(buffer_->size);
+    }
+    return buffer_->bytes.data();
 }
 
 bool operator==(const PictureBytes& a, const PictureBytes& b)
@@ -27,7 +46,7 @@ bool operator==(const PictureBytes& a, const PictureBytes& b)
     if (a.buffer_ == b.buffer_) {
         return true;
     }
-    return std::ranges::equal(a.span(), b.span());
+    return a.size() == b.size() && std::ranges::equal(a.span(), b.span());
 }
 
 std::shared_ptr<const DecodedPicture> PictureBytes::cached_decode() const

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -21,8 +22,12 @@ public:
     PictureBytes() = default;
     explicit PictureBytes(std::vector<std::uint8_t> bytes);
     PictureBytes(const std::uint8_t* data, std::size_t size);
+    // Bytes that are made only when someone first reads them; produce must make exactly
+    // size bytes, the same ones every time.
+    static PictureBytes deferred(std::size_t size,
+                                 std::function<std::vector<std::uint8_t>()> produce);
 
-    [[nodiscard]] std::size_t size() const { return buffer_ ? buffer_->bytes.size() : 0; }
+    [[nodiscard]] std::size_t size() const { return buffer_ ? buffer_->size : 0; }
     [[nodiscard]] bool empty() const { return size() == 0; }
     [[nodiscard]] const std::uint8_t* data() const;
     [[nodiscard]] std::span<const std::uint8_t> span() const { return {data(), size()}; }
@@ -40,9 +45,12 @@ public:
     void cache_decode(std::shared_ptr<const DecodedPicture> decoded) const;
 
 private:
+    // The bytes are a cache of produce's result where produce is given; neither they nor the
+    // decoded form are part of the value.
     struct Buffer {
-        std::vector<std::uint8_t> bytes;
-        // Filled lazily on first decode; a cache, not part of the value.
+        std::size_t size = 0;
+        mutable std::vector<std::uint8_t> bytes;
+        mutable std::function<std::vector<std::uint8_t>()> produce;
         mutable std::shared_ptr<const DecodedPicture> decoded;
     };
     std::shared_ptr<const Buffer> buffer_;
