@@ -142,6 +142,12 @@ void on_message_box_button(std::function<void(const ButtonSeen&)> seen)
     };
 }
 
+bool has_hand_pointer(ControlRef control)
+{
+    const QWidget* widget = widget_of(control);
+    return widget && widget->cursor().shape() == Qt::PointingHandCursor;
+}
+
 Pixels grab_window()
 {
     QWidget* window = main_window();

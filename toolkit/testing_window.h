@@ -33,6 +33,9 @@ struct ButtonSeen {
 };
 void on_message_box_button(std::function<void(const ButtonSeen&)> seen);
 
+// True when the pointer over the control is the hand (link-select) pointer.
+bool has_hand_pointer(ControlRef control);
+
 // What the whole window shows now, children included.
 Pixels grab_window();
 
