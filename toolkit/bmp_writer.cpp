@@ -1,6 +1,8 @@
 // 24-bit BMP encoding of canvas images.
 #include "toolkit/bmp_writer.h"
 
+#include <array>
+
 namespace tk {
 
 namespace {
@@ -41,29 +43,29 @@ std::vector<std::uint8_t> encode_bmp24(const QImage& image)
     const auto height = static_cast<std::uint32_t>(rgb.height());
     const auto stride = static_cast<std::uint32_t>(row_stride(width));
     const std::uint32_t offset = file_header_size + info_header_size;
-    std::vector<std::uint8_t> file(bmp24_size(rgb.width(), rgb.height()), 0);
-
-    std::uint8_t* h = file.data();
+    std::array<std::uint8_t, file_header_size + info_header_size> h{};
     h[0] = 'B';
     h[1] = 'M';
-    put32(h + 2, static_cast<std::uint32_t>(file.size()));
-    put32(h + 10, offset);
-    put32(h + 14, info_header_size);
-    put32(h + 18, width);
-    put32(h + 22, height); // positive: rows stored bottom-up
-    put16(h + 26, 1);      // planes
-    put16(h + 28, 24);     // bits per pixel
-    put32(h + 34, stride * height);
-    put32(h + 38, 2835); // 72 dpi in pixels per metre
-    put32(h + 42, 2835);
+    put32(&h[2], static_cast<std::uint32_t>(bmp24_size(rgb.width(), rgb.height())));
+    put32(&h[10], offset);
+    put32(&h[14], info_header_size);
+    put32(&h[18], width);
+    put32(&h[22], height); // positive: rows stored bottom-up
+    put16(&h[26], 1);      // planes
+    put16(&h[28], 24);     // bits per pixel
+    put32(&h[34], stride * height);
+    put32(&h[38], 2835); // 72 dpi in pixels per metre
+    put32(&h[42], 2835);
+    std::vector<std::uint8_t> file(h.begin(), h.end());
+    file.resize(bmp24_size(rgb.width(), rgb.height()));
 
     for (std::uint32_t y = 0; y < height; ++y) {
         const auto* source = reinterpret_cast<const QRgb*>(rgb.constScanLine(static_cast<int>(y)));
         std::uint8_t* row = file.data() + offset + std::size_t{stride} * (height - 1 - y);
-        for (std::uint32_t x = 0; x < width; ++x) {
-            row[3 * x] = static_cast<std::uint8_t>(qBlue(source[x]));
-            row[3 * x + 1] = static_cast<std::uint8_t>(qGreen(source[x]));
-            row[3 * x + 2] = static_cast<std::uint8_t>(qRed(source[x]));
+        for (std::size_t x = 0; x < width; ++x, row += 3) {
+            row[0] = static_cast<std::uint8_t>(qBlue(source[x]));
+            row[1] = static_cast<std::uint8_t>(qGreen(source[x]));
+            row[2] = static_cast<std::uint8_t>(qRed(source[x]));
         }
     }
     return file;

@@ -37,10 +37,15 @@ public:
         WidgetControl::set(property, value);
         kept_ = kept_.intersected(QRect(QPoint(0, 0), wanted_size()));
     }
+    void place(int left, int top, int width, int height) override
+    {
+        WidgetControl::place(left, top, width, height);
+        kept_ = kept_.intersected(QRect(QPoint(0, 0), wanted_size()));
+    }
     QImage& backing()
     {
         const QSize wanted = wanted_size();
-        if (backing_.size() != wanted) {
+        if (backing_.size() != wanted || kept_ != backing_.rect()) {
             QImage grown(wanted, QImage::Format_RGB32);
             grown.fill(to_qcolor(spec().back_colour));
             if (!backing_.isNull()) {

@@ -142,8 +142,8 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
         }
         if (cmyk) {
             auto* pixels = reinterpret_cast<QRgb*>(out);
-            for (JDIMENSION x = 0; x < width; ++x) {
-                pixels[x] = cmyk_to_rgb(cmyk_row[0] + 4 * x, inverted);
+            for (std::size_t x = 0; x < width; ++x) {
+                pixels[x] = cmyk_to_rgb(cmyk_row[0] + std::size_t{4} * x, inverted);
             }
         }
     }

@@ -49,6 +49,8 @@ public:
 
     virtual PropertyValue get(Property property) const;
     virtual void set(Property property, const PropertyValue& value);
+    // One change of place and size.
+    virtual void place(int left, int top, int width, int height);
 
 protected:
     // Place and size of a control without a form: kept, never used.

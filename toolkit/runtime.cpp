@@ -224,18 +224,9 @@ void set_property(ControlRef control, Property property, const PropertyValue& va
 
 void move_control(ControlRef control, int left, int top, int width, int height)
 {
-    Control* found = find_control(control);
-    if (!found) {
-        return;
+    if (Control* found = find_control(control)) {
+        found->place(left, top, width, height);
     }
-    if (QWidget* widget = found->widget()) {
-        widget->setGeometry(left, top, clamp_size(width), clamp_size(height));
-        return;
-    }
-    found->set(Property::left, left);
-    found->set(Property::top, top);
-    found->set(Property::width, width);
-    found->set(Property::height, height);
 }
 
 void redirect_events(ControlRef source, ControlRef target)

@@ -31,7 +31,7 @@ std::mt19937& generator()
 // "description|pattern;pattern" as a Qt name filter "description (pattern pattern)".
 QString qt_name_filter(const std::string& filter)
 {
-    const QString text = QString::fromUtf8(filter);
+    QString text = QString::fromUtf8(filter);
     const auto bar = text.indexOf(u'|');
     if (bar < 0) {
         return text;
@@ -100,7 +100,10 @@ TimeStamp current_time()
 
 std::int64_t seconds_between(TimeStamp later, TimeStamp earlier)
 {
-    return later.seconds - earlier.seconds;
+    // The difference plus a sliver of a second, truncated toward zero: a negative whole
+    // difference ends one second nearer zero.
+    const std::int64_t difference = later.seconds - earlier.seconds;
+    return difference < 0 ? difference + 1 : difference;
 }
 
 void seed_random()

@@ -25,7 +25,8 @@ Pixels to_pixels(const QImage& image)
     }
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     Pixels pixels{rgb.width(), rgb.height(), {}};
-    pixels.rgb.reserve(static_cast<std::size_t>(rgb.width()) * static_cast<std::size_t>(rgb.height()));
+    pixels.rgb.reserve(static_cast<std::size_t>(rgb.width()) *
+                       static_cast<std::size_t>(rgb.height()));
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (int x = 0; x < rgb.width(); ++x) {
@@ -196,7 +197,9 @@ void on_file_dialog(std::function<std::optional<std::string>(const DialogSeen&)>
         seen.existing_files_only = box.fileMode() == QFileDialog::ExistingFile;
         if (auto* model = box.findChild<QFileSystemModel*>()) {
             // The model lists the folder in the background; wait for it briefly.
-            for (int i = 0; i < 200 && model->rowCount(model->index(box.directory().absolutePath())) == 0; ++i) {
+            for (int i = 0;
+                 i < 200 && model->rowCount(model->index(box.directory().absolutePath())) == 0;
+                 ++i) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             }
             const QModelIndex folder = model->index(box.directory().absolutePath());
@@ -211,6 +214,10 @@ void on_file_dialog(std::function<std::optional<std::string>(const DialogSeen&)>
         if (!choice) {
             box.reject();
             return;
+        }
+        // A file selected in the list would win over the typed name.
+        if (auto* list = box.findChild<QListView*>(QStringLiteral("listView"))) {
+            list->clearSelection();
         }
         auto* name = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (name) {

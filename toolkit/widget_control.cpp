@@ -52,6 +52,11 @@ void Control::set(Property property, const PropertyValue& value)
     }
 }
 
+void Control::place(int left, int top, int width, int height)
+{
+    place_ = QRect(left, top, clamp_size(width), clamp_size(height));
+}
+
 WidgetControl::WidgetControl(ControlRef ref, const ControlSpec& spec, QWidget* widget)
     : Control(ref, spec), widget_(widget)
 {
@@ -105,6 +110,11 @@ void WidgetControl::set(Property property, const PropertyValue& value)
     default:
         break;
     }
+}
+
+void WidgetControl::place(int left, int top, int width, int height)
+{
+    widget_->setGeometry(left, top, clamp_size(width), clamp_size(height));
 }
 
 } // namespace tk

@@ -16,6 +16,7 @@ public:
     [[nodiscard]] QWidget* widget() const override { return widget_; }
     PropertyValue get(Property property) const override;
     void set(Property property, const PropertyValue& value) override;
+    void place(int left, int top, int width, int height) override;
 
 private:
     QWidget* widget_; // owned by its parent widget

@@ -1,0 +1,67 @@
+// Small picture files made in memory, one encoder per format the toolkit decodes.
+#pragma once
+
+#include "toolkit/testing.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace fixtures {
+
+using Bytes = std::vector<std::uint8_t>;
+using tk::testing::Pixels;
+
+// The channels of a 0x00RRGGBB pixel.
+inline std::uint8_t red(std::uint32_t rgb)
+{
+    return static_cast<std::uint8_t>(rgb >> 16);
+}
+inline std::uint8_t green(std::uint32_t rgb)
+{
+    return static_cast<std::uint8_t>(rgb >> 8);
+}
+inline std::uint8_t blue(std::uint32_t rgb)
+{
+    return static_cast<std::uint8_t>(rgb);
+}
+
+// A picture of w x h whose pixels cycle through four colours, so that a swapped
+// row, column or channel shows.
+Pixels four_colour(int w, int h);
+// A picture in one colour.
+Pixels solid(int w, int h, std::uint32_t rgb);
+// 8 x 8 blocks of one colour each, left to right and top to bottom: JPEG keeps
+// such blocks nearly exact when every component is sampled at full resolution.
+Pixels blocks(int columns, int rows, const std::vector<std::uint32_t>& colours);
+
+enum class Jpeg : std::uint8_t { baseline, progressive, grey };
+Bytes jpeg(const Pixels& picture, Jpeg kind);
+
+enum class Png : std::uint8_t { rgb, rgba, paletted, sixteen_bit };
+// rgba makes the pixels with x + y odd half transparent; sixteen_bit takes
+// channels of 0 or 255 only, which stay exact through its linear encoding.
+Bytes png(const Pixels& picture, Png kind);
+
+Bytes bmp24(const Pixels& picture);
+// At most 256 distinct colours.
+Bytes bmp8(const Pixels& picture);
+// One frame per picture, all of the first one's size, at most four colours in
+// all; each frame shows for delay_cs hundredths of a second, played once.
+Bytes gif(const std::vector<Pixels>& frames, int delay_cs = 0);
+// A 32-bit bitmap icon, or a cursor with its hot spot at (0, 0).
+Bytes icon(const Pixels& picture, bool cursor);
+// 8-bit paletted with run-length coding, at most 256 colours.
+Bytes pcx8(const Pixels& picture);
+// 24-bit: three planes of 8 bits, run-length coded.
+Bytes pcx24(const Pixels& picture);
+
+// Rewrites the size that a header claims, leaving the rest of the file as it is.
+Bytes claim_jpeg_size(Bytes jpeg, int width, int height);
+Bytes claim_png_size(Bytes png, std::uint32_t width, std::uint32_t height);
+Bytes claim_bmp_size(Bytes bmp, std::int32_t width, std::int32_t height);
+Bytes claim_gif_size(Bytes gif, std::uint16_t width, std::uint16_t height);
+
+Bytes text(std::string_view content);
+
+} // namespace fixtures

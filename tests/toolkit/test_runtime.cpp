@@ -1,0 +1,117 @@
+// Modal message boxes, the open-file dialog, deferred window destruction and the exit routine.
+#include "tests/toolkit/fixtures.h"
+#include "tests/toolkit/temp_folder.h"
+#include "tests/toolkit/test_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tk::Property;
+using tk::testing::DialogSeen;
+using tk::testing::MessageSeen;
+using namespace test_window;
+
+class ToolkitRuntime : public WindowTest {
+protected:
+    void TearDown() override
+    {
+        tk::testing::on_message_box(nullptr);
+        tk::testing::on_file_dialog(nullptr);
+        WindowTest::TearDown();
+    }
+};
+
+TEST_F(ToolkitRuntime, MessageBoxIsModalWithOneOkButtonAndTheIconOfItsFlags)
+{
+    for (const int flags : {tk::message_warning, tk::message_information}) {
+        SCOPED_TRACE(flags);
+        std::vector<MessageSeen> boxes;
+        tk::testing::on_message_box([&boxes](const MessageSeen& box) { boxes.push_back(box); });
+        tk::message_box("恭喜你，拼图完成！", flags, "Tavelin");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "恭喜你，拼图完成！");
+        EXPECT_EQ(boxes[0].title, "Tavelin");
+        EXPECT_EQ(boxes[0].icon, flags);
+        EXPECT_TRUE(boxes[0].modal);
+        EXPECT_EQ(boxes[0].buttons, 1);
+    }
+}
+
+// Confirms a.bmp, cancels, then, with the name box emptied, confirms a PNG typed by
+// name although the filter does not list it.
+TEST_F(ToolkitRuntime, FileDialogShowsItsSettingsAndSetsTheNameOnlyOnOk)
+{
+    const TempFolder folder;
+    for (const char* name : {"a.bmp", "b.jpg", "c.gif", "d.png", "e.txt"}) {
+        folder.write(name, fixtures::text("content"));
+    }
+    tk::set_property(dialog, Property::initial_directory, folder.path().string());
+    const std::string chosen = (folder / "a.bmp").string();
+    const std::string typed = (folder / "d.png").string();
+
+    std::vector<DialogSeen> openings;
+    std::optional<std::string> answer;
+    tk::testing::on_file_dialog([&](const DialogSeen& seen_now) {
+        openings.push_back(seen_now);
+        return answer;
+    });
+    const auto file_name = [] { return tk::get_property(dialog, Property::file_name).text(); };
+
+    answer = chosen;
+    EXPECT_TRUE(tk::open_file_dialog(dialog));
+    EXPECT_EQ(file_name(), chosen);
+    answer = std::nullopt;
+    EXPECT_FALSE(tk::open_file_dialog(dialog));
+    EXPECT_EQ(file_name(), chosen);
+    tk::set_property(dialog, Property::file_name, "");
+    answer = typed;
+    EXPECT_TRUE(tk::open_file_dialog(dialog));
+    EXPECT_EQ(file_name(), typed);
+
+    ASSERT_EQ(openings.size(), 3u);
+    const DialogSeen& first = openings[0];
+    EXPECT_EQ(first.title, dialog_title);
+    EXPECT_EQ(first.filters, std::vector<std::string>{"图片文件(*.bmp,*.jpg,*.gif)"});
+    EXPECT_TRUE(first.widget_based);
+    EXPECT_TRUE(first.existing_files_only);
+    EXPECT_EQ(fs::path(first.directory), folder.path());
+    EXPECT_EQ(first.prefilled_name, "");
+    std::vector<std::string> listed = first.listed;
+    std::ranges::sort(listed);
+    EXPECT_EQ(listed, (std::vector<std::string>{"a.bmp", "b.jpg", "c.gif"}));
+    // The name box may show the name relative to the folder the dialog opens in.
+    const std::string& prefilled = openings[1].prefilled_name;
+    EXPECT_TRUE(prefilled == chosen || prefilled == "a.bmp") << prefilled;
+    EXPECT_EQ(openings[2].prefilled_name, "");
+}
+
+TEST_F(ToolkitRuntime, DestroyWindowWaitsForPendingEventsAndSendsNoCloseRequest)
+{
+    tk::destroy_window(window_id + 1); // no such window
+    tk::destroy_window(window_id);
+    EXPECT_TRUE(tk::testing::window_exists());
+    tk::process_events();
+    EXPECT_FALSE(tk::testing::window_exists());
+    EXPECT_EQ(seen().close_requests, 0);
+}
+
+int exits = 0;
+
+TEST_F(ToolkitRuntime, ExitRoutineRunsOnceAfterTheEventLoopEnds)
+{
+    tk::register_exit_routine([] { ++exits; });
+    tk::destroy_window(window_id);
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(tk::run_event_loop(), 0);
+    EXPECT_FALSE(tk::testing::window_exists());
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(tk::run_event_loop(), 0);
+    EXPECT_EQ(exits, 1);
+}
+
+} // namespace

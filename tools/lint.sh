@@ -1,0 +1,21 @@
+#!/bin/bash
+# Checks the layout of every C++ file with clang-format and the program's sources with
+# clang-tidy, against the compile commands of the build folder given.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:?usage: tools/lint.sh BUILD_FOLDER}
+
+status=0
+mapfile -t all < <(git ls-files '*.cpp' '*.h')
+if ! clang-format --dry-run --Werror "${all[@]}"; then
+    echo "lint: clang-format would change the files above" >&2
+    status=1
+fi
+mapfile -t program < <(git ls-files 'game/*.cpp' 'picture/*.cpp' 'ui/*.cpp' 'toolkit/*.cpp')
+if ! printf '%s\n' "${program[@]}" |
+    xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2>/dev/null; then
+    echo "lint: clang-tidy found the faults above" >&2
+    status=1
+fi
+[ $status -eq 0 ] && echo "lint: clean"
+exit $status
