@@ -107,9 +107,11 @@ TEST_F(Soak, HundredThousandStepsKeepEveryRule)
         }
     }
     tk::testing::on_message_box(nullptr);
+    const long grown = resident_kib() - resident_at_warm_up;
+    RecordProperty("kib_grown_after_warm_up", std::to_string(grown));
 #if !defined(__SANITIZE_ADDRESS__)
     // The sanitizer's quarantine holds freed memory back on purpose; it checks leaks itself.
-    EXPECT_LT(resident_kib() - resident_at_warm_up, 16 * 1024) << "KiB grown after warm-up";
+    EXPECT_LT(grown, 16 * 1024) << "KiB grown after warm-up";
 #endif
     RecordProperty("finishes", finishes);
 }
