@@ -55,6 +55,13 @@ void on_window_size_write(std::function<void(int width, int height)> written)
     test_hooks().window_size_write = std::move(written);
 }
 
+void request_close()
+{
+    if (QWidget* window = main_window()) {
+        window->close();
+    }
+}
+
 void open_drop_down(ControlRef picker)
 {
     if (QComboBox* combo = combo_of(picker)) {

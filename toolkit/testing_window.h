@@ -12,6 +12,9 @@ namespace tk::testing {
 // Called with the new size at every write of the window's width or height; null stops it.
 void on_window_size_write(std::function<void(int width, int height)> written);
 
+// The window system asks the window to close, as Alt+F4 under a window manager does.
+void request_close();
+
 // The colour picker's drop-down list.
 void open_drop_down(ControlRef picker);
 bool drop_down_open(ControlRef picker);

@@ -52,6 +52,15 @@ TEST_F(WindowBehaviour, EscFoldsTheWindowUpAtAVisiblePaceThenItCloses)
     EXPECT_FALSE(tk::testing::window_exists());
 }
 
+TEST_F(WindowBehaviour, TheWindowSystemsCloseCommandFoldsTooAndEndsTheLoop)
+{
+    record_size_writes();
+    tk::testing::request_close();
+    EXPECT_EQ(writes_.size(), 155U);
+    EXPECT_EQ(tk::run_event_loop(), 0);
+    EXPECT_FALSE(tk::testing::window_exists());
+}
+
 struct OddSize {
     Size before;
     Size last_write;
