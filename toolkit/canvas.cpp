@@ -102,6 +102,21 @@ int measure(ImageHandle handle, int (QImage::*side)() const)
     return found == handles().end() ? 0 : (found->second->image.*side)();
 }
 
+// An image of the area of the picture that uses the picture's own pixels, keeping the picture
+// alive as long as it is needed.
+QImage window_onto(const QImage& picture, QRect area)
+{
+    auto* keeper = new QImage(picture);
+    const uchar* first = keeper->constScanLine(area.y()) + std::size_t{4} * area.x();
+    return {first,
+            area.width(),
+            area.height(),
+            keeper->bytesPerLine(),
+            QImage::Format_RGB32,
+            [](void* held) { delete static_cast<QImage*>(held); },
+            keeper};
+}
+
 } // namespace
 
 std::unique_ptr<Control> make_canvas(ControlRef ref, const ControlSpec& spec, QWidget* parent)
@@ -151,6 +166,14 @@ void copy_canvas_rect(ControlRef source, int x, int y, int width, int height, Co
     const QImage* from = canvas_backing(source);
     QImage* to = canvas_backing(target);
     if (!from || !to || width <= 0 || height <= 0) {
+        return;
+    }
+    // A copy that fills the whole target from inside the source shares the source's pixels:
+    // the target sees them through a read-only window, copied only if it is ever drawn on.
+    const QRect area(x, y, width, height);
+    if (target_x == 0 && target_y == 0 && area.size() == to->size() &&
+        from->rect().contains(area) && from->format() == QImage::Format_RGB32) {
+        *to = window_onto(*from, area);
         return;
     }
     // A copy over the whole of a target whose pixels are still shared (with a canvas image
