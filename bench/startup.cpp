@@ -1,8 +1,9 @@
 // Times process start to the first painted frame, for the program and a bare Qt window.
 //
 // startup PROGRAM [--floor PATH] [--runs N]
-// Starts PROGRAM and the floor window (floor_window beside this driver unless given),
-// alternately, N times each (default 11) after one untimed start of each, on the X
+// Starts PROGRAM, the floor window (floor_window beside this driver unless given) and the
+// floor window with one line of text, in turn, N times each (default 11) after one untimed
+// start of each, on the X
 // server of DISPLAY or, when DISPLAY is not set, on an Xvfb of its own. Each start is
 // timed from just before the process is spawned to the first screenshot in which the
 // window's board area and reference picture area both show a picture, read through xcb
@@ -18,6 +19,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -185,7 +187,8 @@ struct Start {
 
 // One start: spawn, poll until both areas show a picture, then end the process and
 // wait until the screen is as it was.
-Start time_start(Screen& screen, const Watch& watch, const std::string& path)
+Start time_start(Screen& screen, const Watch& watch, const std::string& path,
+                 const char* option = nullptr)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -193,7 +196,8 @@ Start time_start(Screen& screen, const Watch& watch, const std::string& path)
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
-    char* argv[] = {name.data(), nullptr};
+    std::string word = option ? option : "";
+    char* argv[] = {name.data(), option ? word.data() : nullptr, nullptr};
     pid_t pid = 0;
     const double start = bench::now_ms();
     if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ) != 0) {
@@ -288,33 +292,39 @@ int main(int argc, char** argv)
                        {window.x + 328, window.y + 115, 147, 149}};
         watch.before = screen.grab(watch.areas);
 
-        time_start(screen, watch, options.program);
-        time_start(screen, watch, options.floor);
-        std::vector<double> program;
-        std::vector<double> floor;
+        // The contenders: the program, the bare floor, and the floor with one line of text.
+        const std::string* paths[] = {&options.program, &options.floor, &options.floor};
+        const char* words[] = {nullptr, nullptr, "--text"};
+        constexpr int contenders = 3;
+        for (int who = 0; who < contenders; ++who) {
+            time_start(screen, watch, *paths[who], words[who]);
+        }
+        std::array<std::vector<double>, contenders> times;
         double polls = 0;
+        double total_ms = 0;
         for (int run = 0; run < options.runs; ++run) {
-            // Each goes first in every other round, so neither always meets a warmer system.
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool program_turn = (run + turn) % 2 == 0;
-                const Start start =
-                    time_start(screen, watch, program_turn ? options.program : options.floor);
-                (program_turn ? program : floor).push_back(start.ms);
+            // The order turns every round, so none always meets a warmer system.
+            for (int turn = 0; turn < contenders; ++turn) {
+                const int who = (run + turn) % contenders;
+                const Start start = time_start(screen, watch, *paths[who], words[who]);
+                times[static_cast<std::size_t>(who)].push_back(start.ms);
                 polls += static_cast<double>(start.polls);
+                total_ms += start.ms;
             }
         }
-        const double total_ms = std::accumulate(program.begin(), program.end(), 0.0) +
-                                std::accumulate(floor.begin(), floor.end(), 0.0);
         std::printf("start-up to the first painted frame, %d starts each on DISPLAY %s\n",
                     options.runs, std::getenv("DISPLAY"));
         std::printf("screen read every %.2f ms on average; load average %s before, %s after\n\n",
                     total_ms / polls, load_before.c_str(), bench::load_average().c_str());
         std::printf("program  %s\nfloor    %s\n\n", options.program.c_str(), options.floor.c_str());
         std::printf("%-32s %9s %9s %9s\n", "", "median ms", "min ms", "max ms");
-        print_row("program: board dealt", program);
-        print_row("floor: bare Qt window", floor);
+        print_row("program: board dealt", times[0]);
+        print_row("floor: bare Qt window", times[1]);
+        print_row("floor with one line of text", times[2]);
         std::printf("\nprogram / floor (medians): %.3f   target <= 1.15\n",
-                    bench::median(program) / bench::median(floor));
+                    bench::median(times[0]) / bench::median(times[1]));
+        std::printf("program / floor with text (medians): %.3f\n",
+                    bench::median(times[0]) / bench::median(times[2]));
     }
     stop_own_server();
     return 0;
