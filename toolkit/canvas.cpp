@@ -168,23 +168,37 @@ void copy_canvas_rect(ControlRef source, int x, int y, int width, int height, Co
     if (!from || !to || width <= 0 || height <= 0) {
         return;
     }
-    // A copy that fills the whole target from inside the source shares the source's pixels:
-    // the target sees them through a read-only window, copied only if it is ever drawn on.
-    const QRect area(x, y, width, height);
-    if (target_x == 0 && target_y == 0 && area.size() == to->size() &&
-        from->rect().contains(area) && from->format() == QImage::Format_RGB32) {
-        *to = window_onto(*from, area);
+    // Only the pixels that exist on both sides are copied. The clipping is done in 64 bits:
+    // a position plus a size may pass INT_MAX, which no QRect can hold.
+    const std::int64_t shift_x = std::int64_t{target_x} - x;
+    const std::int64_t shift_y = std::int64_t{target_y} - y;
+    const std::int64_t left = std::max({std::int64_t{x}, std::int64_t{0}, -shift_x});
+    const std::int64_t top = std::max({std::int64_t{y}, std::int64_t{0}, -shift_y});
+    const std::int64_t right = std::min({std::int64_t{x} + width, std::int64_t{from->width()},
+                                         std::int64_t{to->width()} - shift_x});
+    const std::int64_t bottom = std::min({std::int64_t{y} + height, std::int64_t{from->height()},
+                                          std::int64_t{to->height()} - shift_y});
+    if (left >= right || top >= bottom) {
         return;
     }
-    // A copy over the whole of a target whose pixels are still shared (with a canvas image
+    const QRect part(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                     static_cast<int>(bottom - top));
+    const QPoint at(static_cast<int>(left + shift_x), static_cast<int>(top + shift_y));
+    // A copy that fills the whole target shares the source's pixels: the target sees them
+    // through a read-only window, copied only if it is ever drawn on.
+    const bool fills_target = part.size() == to->size();
+    if (fills_target && from->format() == QImage::Format_RGB32) {
+        *to = window_onto(*from, part);
+        return;
+    }
+    // Otherwise a copy that fills a target whose pixels are still shared (with a canvas image
     // taken earlier) starts from fresh pixels instead of first copying the shared ones.
-    if (!to->isDetached() && target_x <= 0 && target_y <= 0 && target_x + width >= to->width() &&
-        target_y + height >= to->height()) {
+    if (fills_target && from != to && !to->isDetached()) {
         *to = QImage(to->size(), QImage::Format_RGB32);
     }
     QPainter painter(to);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(target_x, target_y), *from, QRect(x, y, width, height));
+    painter.drawImage(at, *from, part);
 }
 
 PictureBytes canvas_image(ControlRef canvas)

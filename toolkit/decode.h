@@ -31,6 +31,10 @@ QImage decode_image(std::span<const std::uint8_t> bytes);
 // The number of frames of a GIF (1 for a still one, 0 when it is not a GIF).
 int gif_frame_count(std::span<const std::uint8_t> bytes);
 
+// True when every chunk of a PNG up to IEND lies within the bytes. libpng allocates a
+// chunk's stated length before it reads the chunk, so this runs before libpng sees them.
+bool png_chunks_within(std::span<const std::uint8_t> png);
+
 // The single-format decoders behind decode_image.
 QImage decode_jpeg(std::span<const std::uint8_t> bytes);
 QImage decode_png(std::span<const std::uint8_t> bytes);

@@ -61,10 +61,18 @@ void limit_scans(j_common_ptr cinfo)
     }
 }
 
+// libjpeg decodes every block of the full-size frame whatever the reduction, so its work
+// follows the full size: a few hundred bytes that claim 65500 x 65500 keep it busy for a
+// second. Reductions serve pictures up to this size.
+constexpr std::int64_t max_source_pixels = 16 * max_picture_pixels;
+
 // Picks the smallest reduction that brings the output within the limits; false
-// when even 1/8 does not.
+// when even 1/8 does not, or when the full size is too large to read at all.
 bool choose_scale(j_decompress_ptr cinfo)
 {
+    if (std::int64_t{cinfo->image_width} * cinfo->image_height > max_source_pixels) {
+        return false;
+    }
     for (const unsigned denominator : {1u, 2u, 4u, 8u}) {
         cinfo->scale_num = 1;
         cinfo->scale_denom = denominator;

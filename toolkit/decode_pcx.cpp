@@ -117,12 +117,14 @@ std::array<QRgb, 256> palette_of(std::span<const std::uint8_t> bytes, const Layo
 {
     std::array<QRgb, 256> palette{};
     const unsigned index_bits = layout.bits * layout.planes;
-    if (index_bits == 8) {
+    if (index_bits == 8 && has_vga_palette) {
         const std::span<const std::uint8_t> rgb = bytes.last(vga_palette_size - 1);
         for (std::size_t i = 0; i < palette.size(); ++i) {
-            palette[i] = has_vga_palette
-                             ? qRgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2])
-                             : qRgb(static_cast<int>(i), static_cast<int>(i), static_cast<int>(i));
+            palette[i] = qRgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+        }
+    } else if (index_bits == 8) {
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            palette[i] = qRgb(static_cast<int>(i), static_cast<int>(i), static_cast<int>(i));
         }
     } else if (index_bits == 1) {
         palette[0] = qRgb(0, 0, 0);

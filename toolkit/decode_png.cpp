@@ -30,8 +30,35 @@ constexpr png_uint_32 qrgb_layout = PNG_FORMAT_ARGB;
 
 } // namespace
 
+bool png_chunks_within(std::span<const std::uint8_t> png)
+{
+    constexpr std::size_t signature_size = 8;
+    constexpr std::size_t chunk_overhead = 12; // length, type and CRC
+    if (png.size() < signature_size) {
+        return false;
+    }
+    std::size_t pos = signature_size;
+    while (png.size() - pos >= chunk_overhead) {
+        const std::uint64_t length = (std::uint64_t{png[pos]} << 24) | (png[pos + 1] << 16) |
+                                     (png[pos + 2] << 8) | png[pos + 3];
+        if (length > png.size() - pos - chunk_overhead) {
+            return false;
+        }
+        const bool last = png[pos + 4] == 'I' && png[pos + 5] == 'E' && png[pos + 6] == 'N' &&
+                          png[pos + 7] == 'D';
+        pos += chunk_overhead + static_cast<std::size_t>(length);
+        if (last) {
+            break;
+        }
+    }
+    return true;
+}
+
 QImage decode_png(std::span<const std::uint8_t> bytes)
 {
+    if (!png_chunks_within(bytes)) {
+        return {};
+    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     const ImageGuard guard(image);

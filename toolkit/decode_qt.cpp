@@ -83,7 +83,7 @@ bool png_header_within_limits(std::span<const std::uint8_t> png)
 {
     constexpr std::size_t ihdr_end = 24;
     return png.size() >= ihdr_end && sniff_format(png) == PictureFormat::png &&
-           within_limits(read_u32_be(png, 16), read_u32_be(png, 20));
+           within_limits(read_u32_be(png, 16), read_u32_be(png, 20)) && png_chunks_within(png);
 }
 
 // Every entry of the directory must lie inside the file, after the directory, and

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs what is missing, builds with warnings as errors, checks the code with clang-format
-# and clang-tidy, and runs every test twice: in an optimised build and in an AddressSanitizer
-# + UndefinedBehaviorSanitizer build.
+# and clang-tidy, runs each fuzz target for a minute, and runs every test twice: in an
+# optimised build and in an AddressSanitizer + UndefinedBehaviorSanitizer build.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
@@ -26,6 +26,8 @@ build build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVELIN_SANITIZE=ON
 status=0
 echo "=== lint"
 tools/lint.sh build-ci || status=1
+echo "=== fuzzing, 60 s a target"
+fuzz/run.sh 60 "$PWD/build-fuzz" || status=1
 for folder in build-ci build-asan; do
     echo "=== tests in $folder"
     ctest --test-dir "$folder" --output-on-failure -j "$(nproc)" || status=1

@@ -111,17 +111,18 @@ TEST_F(ToolkitDecoding, CutOffJpegShowsThePartThatArrivedAtItsFullSize)
     tk::unload_image(handle);
 }
 
-// 60000 x 60000 at 1/2 and 1/4 is still over 100 million pixels; at 1/8 it is
-// 7500 x 7500.
-TEST_F(ToolkitDecoding, JpegClaimingAHugeSizeDecodesReducedToFit)
+// 30000 x 20000 at 1/2 is still over 100 million pixels; at 1/4 it is 7500 x 5000. A JPEG of
+// 60000 x 60000 is past what a reduction serves: libjpeg would read every block of it.
+TEST_F(ToolkitDecoding, JpegClaimingAHugeSizeDecodesReducedToFitOrIsRefused)
 {
     const Bytes small = fixtures::jpeg(fixtures::solid(8, 8, 0x808080), fixtures::Jpeg::grey);
     const tk::ImageHandle handle =
-        tk::load_image(tk::PictureBytes(fixtures::claim_jpeg_size(small, 60000, 60000)));
+        tk::load_image(tk::PictureBytes(fixtures::claim_jpeg_size(small, 30000, 20000)));
     ASSERT_NE(handle, 0u);
     EXPECT_EQ(tk::image_width(plain_canvas, handle), 7500);
-    EXPECT_EQ(tk::image_height(plain_canvas, handle), 7500);
+    EXPECT_EQ(tk::image_height(plain_canvas, handle), 5000);
     tk::unload_image(handle);
+    EXPECT_EQ(tk::load_image(tk::PictureBytes(fixtures::claim_jpeg_size(small, 60000, 60000))), 0u);
 }
 
 TEST_F(ToolkitDecoding, RefusesWhatIsNotAPictureOrIsTooLarge)
