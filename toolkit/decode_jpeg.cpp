@@ -11,9 +11,9 @@ namespace tk {
 
 namespace {
 
-// More scans than any encoder writes (a progressive file has about ten); a file with
+// More scans than any encoder writes (a progressive file has ten to a dozen); a file with
 // far more is a scan bomb that would keep libjpeg busy for seconds.
-constexpr int max_scans = 100;
+constexpr int max_scans = 64;
 
 // Bounds libjpeg's own buffers, above all the whole-image coefficient buffer of a
 // progressive file, which is allocated at full size whatever the output scale.
