@@ -1,6 +1,8 @@
 // Test support over Qt: synthetic input, grabbed pixels and dialog answers.
 #include "toolkit/testing.h"
 
+#include "toolkit/testing_qt.h"
+
 #include "toolkit/test_hooks.h"
 #include "toolkit/widget_control.h"
 
@@ -17,6 +19,21 @@
 namespace tk::testing {
 
 namespace {
+
+void send_mouse(ControlRef ref, QEvent::Type type, Button button, int x, int y)
+{
+    QWidget* widget = widget_of(ref);
+    if (!widget) {
+        return;
+    }
+    const Qt::MouseButton qt_button = button == Button::left ? Qt::LeftButton : Qt::RightButton;
+    const QPointF local(x, y);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? qt_button : Qt::NoButton;
+    QMouseEvent event(type, local, widget->mapToGlobal(local), qt_button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
 
 Pixels to_pixels(const QImage& image)
 {
@@ -41,21 +58,6 @@ QWidget* widget_of(ControlRef ref)
     const Control* control = find_control(ref);
     return control ? control->widget() : nullptr;
 }
-
-void send_mouse(ControlRef ref, QEvent::Type type, Button button, int x, int y)
-{
-    QWidget* widget = widget_of(ref);
-    if (!widget) {
-        return;
-    }
-    const Qt::MouseButton qt_button = button == Button::left ? Qt::LeftButton : Qt::RightButton;
-    const QPointF local(x, y);
-    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? qt_button : Qt::NoButton;
-    QMouseEvent event(type, local, widget->mapToGlobal(local), qt_button, held, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
-} // namespace
 
 Pixels grab(ControlRef control)
 {

@@ -2,6 +2,7 @@
 #include "toolkit/testing_window.h"
 
 #include "toolkit/test_hooks.h"
+#include "toolkit/testing_qt.h"
 #include "toolkit/widget_control.h"
 
 #include <QAbstractItemView>
@@ -15,25 +16,6 @@
 namespace tk::testing {
 
 namespace {
-
-Pixels to_pixels(const QImage& image)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    Pixels pixels{rgb.width(), rgb.height(), {}};
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            pixels.rgb.push_back(row[x] & 0xFFFFFFu);
-        }
-    }
-    return pixels;
-}
-
-QWidget* widget_of(ControlRef ref)
-{
-    const Control* control = find_control(ref);
-    return control ? control->widget() : nullptr;
-}
 
 QComboBox* combo_of(ControlRef picker)
 {
