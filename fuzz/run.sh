@@ -1,8 +1,10 @@
 #!/bin/bash
 # Builds the fuzz targets with clang and runs each for SECONDS on its seeds, one after the
 # other at low priority. Fails on any finding: a crash, a sanitizer report, a leak, an input
-# that takes over 2 s or more than 2 GB. Findings go to BUILD_FOLDER/fuzz/findings/, the
-# inputs that each run adds to BUILD_FOLDER/fuzz/corpus/.
+# that takes over 10 s or more than 2 GB. Coverage counters and the sanitizers make every
+# input slower here than in the program, so the 10 s catch hangs; the time that a picture
+# may take in the program (2 s) is held by the corpus gate in tests/hostile. Findings go to
+# BUILD_FOLDER/fuzz/findings/, the inputs that each run adds to BUILD_FOLDER/fuzz/corpus/.
 # Usage: fuzz/run.sh SECONDS [BUILD_FOLDER] (default: build-fuzz beside this folder).
 set -uo pipefail
 seconds=${1:?usage: fuzz/run.sh SECONDS [BUILD_FOLDER]}
@@ -33,7 +35,7 @@ for target in "${targets[@]}"; do
     # Fork mode keeps going after a finding, so one run reports them all; a job of its
     # own per batch also keeps one input's leftovers from the next.
     nice -n 10 "$build/fuzz/$target" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 \
-        -ignore_ooms=1 -max_total_time="$seconds" -timeout=2 -rss_limit_mb=2048 \
+        -ignore_ooms=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -max_len=262144 -print_final_stats=1 -artifact_prefix="$findings/$name-" \
         "$corpus" "$build/fuzz/seeds/$name" >"$log" 2>&1
     code=$?
