@@ -187,47 +187,106 @@ private:
     QComboBox& combo_;
 };
 
-class ColorPickerControl final : public WidgetControl {
+// The picker's list is filled when it is first shown or used: the first items of the first
+// list cost Qt's item views several milliseconds of set-up, which start-up need not pay.
+class ColourList final : public QComboBox {
 public:
-    ColorPickerControl(ControlRef ref, const ControlSpec& spec, QWidget* parent)
-        : WidgetControl(ref, spec, new QComboBox(parent))
+    explicit ColourList(QWidget* parent) : QComboBox(parent) {}
+
+    [[nodiscard]] Colour chosen() const { return chosen_; }
+    void choose(Colour colour)
     {
-        combo().view()->installEventFilter(new SpaceConfirms(combo()));
+        chosen_ = colour;
+        if (filled_) {
+            select(colour);
+        }
+    }
+    // The colour of the row the user confirmed.
+    void confirm(int row) { chosen_ = itemData(row).value<Colour>(); }
+
+    void showPopup() override
+    {
+        fill();
+        QComboBox::showPopup();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        fill();
+        QComboBox::paintEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        fill();
+        QComboBox::keyPressEvent(event);
+    }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        fill();
+        QComboBox::wheelEvent(event);
+    }
+
+private:
+    void fill()
+    {
+        if (filled_) {
+            return;
+        }
+        filled_ = true;
+        view()->installEventFilter(new SpaceConfirms(*this));
         for (const NamedColour& entry : picker_colours) {
             QPixmap swatch(12, 12);
             swatch.fill(to_qcolor(entry.colour));
-            combo().addItem(QIcon(swatch), QString::fromUtf8(entry.name),
-                            QVariant::fromValue(entry.colour));
+            addItem(QIcon(swatch), QString::fromUtf8(entry.name),
+                    QVariant::fromValue(entry.colour));
         }
+        select(chosen_);
+    }
+    void select(Colour colour)
+    {
+        int index = findData(QVariant::fromValue(colour));
+        if (index < 0) {
+            addItem(QString::number(colour, 16), QVariant::fromValue(colour));
+            index = count() - 1;
+        }
+        setCurrentIndex(index);
+    }
+
+    Colour chosen_ = default_colour;
+    bool filled_ = false;
+};
+
+class ColorPickerControl final : public WidgetControl {
+public:
+    ColorPickerControl(ControlRef ref, const ControlSpec& spec, QWidget* parent)
+        : WidgetControl(ref, spec, new ColourList(parent))
+    {
         // activated is raised for every confirmed choice, the current one included,
         // and not when the list is cancelled.
-        QObject::connect(&combo(), &QComboBox::activated, widget(),
-                         [ref](int) { raise_event(ref, &ControlSpec::on_colour_chosen); });
+        QObject::connect(&list(), &QComboBox::activated, widget(), [this, ref](int row) {
+            list().confirm(row);
+            raise_event(ref, &ControlSpec::on_colour_chosen);
+        });
     }
     PropertyValue get(Property property) const override
     {
         if (property == Property::current_colour) {
-            return std::int64_t{combo().currentData().value<Colour>()};
+            return std::int64_t{list().chosen()};
         }
         return WidgetControl::get(property);
     }
     void set(Property property, const PropertyValue& value) override
     {
         if (property == Property::current_colour) {
-            const auto colour = static_cast<Colour>(value.number());
-            int index = combo().findData(QVariant::fromValue(colour));
-            if (index < 0) {
-                combo().addItem(QString::number(colour, 16), QVariant::fromValue(colour));
-                index = combo().count() - 1;
-            }
-            combo().setCurrentIndex(index);
+            list().choose(static_cast<Colour>(value.number()));
             return;
         }
         WidgetControl::set(property, value);
     }
 
 private:
-    [[nodiscard]] QComboBox& combo() const { return *static_cast<QComboBox*>(widget()); }
+    [[nodiscard]] ColourList& list() const { return *static_cast<ColourList*>(widget()); }
 };
 
 } // namespace
