@@ -198,6 +198,11 @@ void copy_canvas_rect(ControlRef source, int x, int y, int width, int height, Co
     }
     QPainter painter(to);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (from == to) {
+        // Within one canvas the rectangles may overlap: the rows go through a copy first.
+        painter.drawImage(at, from->copy(part));
+        return;
+    }
     painter.drawImage(at, *from, part);
 }
 

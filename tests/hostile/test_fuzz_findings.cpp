@@ -227,4 +227,15 @@ TEST_F(HostileCanvasCopy, CopyOverASharedTargetKeepsThePixelsItDoesNotReach)
     EXPECT_EQ(kept.rgb, std::vector<std::uint32_t>(40 * 30, blue));
 }
 
+// A copy within one canvas whose two rectangles overlap copies the pixels as they were
+// before the copy. Qt copied such rows with memcpy over overlapping memory (ASan:
+// memcpy-param-overlap; fuzz_canvas, after 16 minutes).
+TEST_F(HostileCanvasCopy, CopyWithinOneCanvasOverItselfMovesThePixelsAsTheyWere)
+{
+    tk::copy_canvas_rect(source, 0, 0, 10, 10, target, 0, 0);
+    expect_red_only_in(0, 0, 10, 10);
+    tk::copy_canvas_rect(target, 0, 0, 20, 10, target, 5, 0);
+    expect_red_only_in(0, 0, 15, 10);
+}
+
 } // namespace
