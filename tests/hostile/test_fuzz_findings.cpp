@@ -229,13 +229,26 @@ TEST_F(HostileCanvasCopy, CopyOverASharedTargetKeepsThePixelsItDoesNotReach)
 
 // A copy within one canvas whose two rectangles overlap copies the pixels as they were
 // before the copy. Qt copied such rows with memcpy over overlapping memory (ASan:
-// memcpy-param-overlap; fuzz_canvas, after 16 minutes).
+// memcpy-param-overlap; fuzz_canvas, after 16 minutes), and downwards it wrote rows that it
+// had yet to read, so that rows of the area repeated (fuzz_canvas, the model of the copy).
 TEST_F(HostileCanvasCopy, CopyWithinOneCanvasOverItselfMovesThePixelsAsTheyWere)
 {
-    tk::copy_canvas_rect(source, 0, 0, 10, 10, target, 0, 0);
-    expect_red_only_in(0, 0, 10, 10);
-    tk::copy_canvas_rect(target, 0, 0, 20, 10, target, 5, 0);
-    expect_red_only_in(0, 0, 15, 10);
+    const struct {
+        const char* what;
+        int width, height, target_x, target_y;
+        int right, bottom; // the red block, from (0, 0), after the copy
+    } cases[] = {
+        {"to the right", 20, 10, 5, 0, 15, 10},
+        {"downwards", 20, 20, 0, 5, 10, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tk::set_property(target, Property::background_picture, tk::PictureBytes());
+        tk::copy_canvas_rect(source, 0, 0, 10, 10, target, 0, 0);
+        expect_red_only_in(0, 0, 10, 10);
+        tk::copy_canvas_rect(target, 0, 0, c.width, c.height, target, c.target_x, c.target_y);
+        expect_red_only_in(0, 0, c.right, c.bottom);
+    }
 }
 
 } // namespace
