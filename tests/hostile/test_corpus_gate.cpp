@@ -7,6 +7,7 @@
 // size the corpus records for it; every file of another format is refused.
 #include "tests/hostile/corpus_catalogue.h"
 #include "tests/hostile/process_memory.h"
+#include "tests/ui/window_fixture.h"
 
 #include "game/state.h"
 #include "picture/intake.h"
@@ -98,21 +99,7 @@ struct Tally {
     int listed_undealt = 0;
 };
 
-class CorpusGate : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        game::create_global_tables();
-        ui::load_main_window();
-    }
-    void TearDown() override
-    {
-        tk::testing::destroy_window_now();
-        tk::unload_image(picture::decoded_picture);
-        picture::decoded_picture = 0;
-        game::release_globals();
-    }
-};
+class CorpusGate : public MainWindowTest {};
 
 TEST_F(CorpusGate, EveryFileIsDealtOrRefusedWithinTimeAndMemory)
 {

@@ -2,6 +2,7 @@
 // file that is gone when it is read again. Regular files, folders, FIFOs, links and locked
 // files are covered by the toolkit's own file tests.
 #include "tests/toolkit/temp_folder.h"
+#include "tests/ui/window_fixture.h"
 
 #include "game/state.h"
 #include "picture/intake.h"
@@ -136,7 +137,7 @@ TEST(HostileReadPath, NamesThatAreNotUtf8AreReadByteForByte)
 
 // The main window as the program loads it; each file dialog gets the answer in
 // dialog_answer, or is cancelled while that is empty.
-class HostileIntake : public ::testing::Test {
+class HostileIntake : public MainWindowTest {
 protected:
     void SetUp() override
     {
@@ -144,15 +145,11 @@ protected:
             [this](const tk::testing::MessageSeen& seen) { boxes.push_back(seen.text); });
         tk::testing::on_file_dialog(
             [this](const tk::testing::DialogSeen&) { return dialog_answer; });
-        game::create_global_tables();
-        ui::load_main_window();
+        MainWindowTest::SetUp();
     }
     void TearDown() override
     {
-        tk::testing::destroy_window_now();
-        tk::unload_image(picture::decoded_picture);
-        picture::decoded_picture = 0;
-        game::release_globals();
+        MainWindowTest::TearDown();
         tk::testing::on_message_box(nullptr);
         tk::testing::on_file_dialog(nullptr);
     }

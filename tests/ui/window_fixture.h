@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/state.h"
+#include "picture/intake.h"
 #include "toolkit/testing_window.h"
 #include "ui/layout.h"
 
@@ -21,6 +22,8 @@ protected:
         if (tk::testing::window_exists()) {
             tk::testing::destroy_window_now();
         }
+        tk::unload_image(picture::decoded_picture);
+        picture::decoded_picture = 0;
         game::release_globals();
     }
 };
