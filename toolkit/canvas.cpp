@@ -185,16 +185,11 @@ void copy_canvas_rect(ControlRef source, int x, int y, int width, int height, Co
                      static_cast<int>(bottom - top));
     const QPoint at(static_cast<int>(left + shift_x), static_cast<int>(top + shift_y));
     // A copy that fills the whole target shares the source's pixels: the target sees them
-    // through a read-only window, copied only if it is ever drawn on.
-    const bool fills_target = part.size() == to->size();
-    if (fills_target && from->format() == QImage::Format_RGB32) {
+    // through a read-only window, copied only if it is ever drawn on. Every backing image is
+    // opaque 32-bit, as the window requires.
+    if (part.size() == to->size()) {
         *to = window_onto(*from, part);
         return;
-    }
-    // Otherwise a copy that fills a target whose pixels are still shared (with a canvas image
-    // taken earlier) starts from fresh pixels instead of first copying the shared ones.
-    if (fills_target && from != to && !to->isDetached()) {
-        *to = QImage(to->size(), QImage::Format_RGB32);
     }
     QPainter painter(to);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
