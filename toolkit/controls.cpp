@@ -12,18 +12,21 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
+#include <QTimer>
 
 namespace tk {
 
 namespace {
 
 // A picture box: its picture stretched (or as its mode says) over its
-// background colour; a multi-frame GIF plays.
+// background colour; a multi-frame GIF or WebP plays.
 class PicBoxWidget final : public QWidget {
 public:
     PicBoxWidget(ControlRef ref, const ControlSpec& spec, QWidget* parent)
         : QWidget(parent), ref_(ref), spec_(spec)
     {
+        frame_timer_.setSingleShot(true);
+        QObject::connect(&frame_timer_, &QTimer::timeout, this, [this] { show_next_frame(); });
     }
 
     void set_picture(const PictureBytes& bytes)
@@ -31,9 +34,16 @@ public:
         bytes_ = bytes;
         movie_.reset();
         movie_buffer_.reset();
+        frames_.reset();
+        frame_timer_.stop();
+        frame_ = QImage();
         still_ = decoded(bytes);
         if (spec_.play_animation && still_->frame_count > 1) {
-            start_movie();
+            if (sniff_format(bytes.span()) == PictureFormat::gif) {
+                start_movie();
+            } else {
+                start_frames();
+            }
         }
         update();
     }
@@ -43,8 +53,9 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const QImage frame = movie_ ? movie_->currentImage() : current_still();
-        paint_picture(painter, frame, movie_ ? DisplayMode::stretched : spec_.display_mode, rect(),
+        const bool playing = movie_ || !frame_.isNull();
+        const QImage frame = movie_ ? movie_->currentImage() : playing ? frame_ : current_still();
+        paint_picture(painter, frame, playing ? DisplayMode::stretched : spec_.display_mode, rect(),
                       to_qcolor(spec_.back_colour));
     }
     void mousePressEvent(QMouseEvent* event) override
@@ -75,12 +86,37 @@ private:
         movie_->start();
     }
 
+    // Frames of other animated formats, each shown for the time the file gives it; the
+    // last one stays when the animation ends.
+    void start_frames()
+    {
+        frames_ = play_webp(bytes_.span());
+        if (frames_) {
+            show_next_frame();
+        }
+    }
+    void show_next_frame()
+    {
+        int delay_ms = 0;
+        QImage next = frames_ ? frames_->next(delay_ms) : QImage();
+        if (next.isNull()) {
+            frames_.reset();
+            return;
+        }
+        frame_ = std::move(next);
+        frame_timer_.start(delay_ms);
+        update();
+    }
+
     ControlRef ref_;
     const ControlSpec& spec_;
     PictureBytes bytes_;
     std::shared_ptr<const DecodedPicture> still_;
     std::unique_ptr<QBuffer> movie_buffer_;
     std::unique_ptr<QMovie> movie_;
+    std::unique_ptr<FramePlayer> frames_;
+    QImage frame_;
+    QTimer frame_timer_;
 };
 
 class PicBoxControl final : public WidgetControl {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 namespace tk {
 
@@ -80,6 +81,35 @@ int count_gif_frames(std::span<const std::uint8_t> bytes)
     return frames;
 }
 
+// An ISO media file whose file-type box names a HEIF or AVIF brand, as its major brand or
+// among its compatible ones.
+bool looks_like_heif(std::span<const std::uint8_t> bytes)
+{
+    constexpr std::size_t brands_start = 8;
+    constexpr std::size_t brand_size = 4;
+    if (bytes.size() < brands_start + brand_size || bytes[4] != 'f' || bytes[5] != 't' ||
+        bytes[6] != 'y' || bytes[7] != 'p') {
+        return false;
+    }
+    const std::size_t box_size = (std::size_t{bytes[0]} << 24) | (std::size_t{bytes[1]} << 16) |
+                                 (std::size_t{bytes[2]} << 8) | bytes[3];
+    const std::size_t end = std::min(box_size, bytes.size());
+    static constexpr std::array<std::string_view, 12> brands{"heic", "heix", "heim", "heis",
+                                                             "hevc", "hevx", "mif1", "msf1",
+                                                             "avif", "avis", "mif2", "miaf"};
+    // The major brand, then after the minor version the compatible brands.
+    for (std::size_t pos = brands_start; pos + brand_size <= end; pos += brand_size) {
+        if (pos == brands_start + brand_size) {
+            continue;
+        }
+        const std::string_view brand(reinterpret_cast<const char*>(bytes.data() + pos), brand_size);
+        if (std::find(brands.begin(), brands.end(), brand) != brands.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 PictureFormat sniff_format(std::span<const std::uint8_t> bytes)
@@ -91,6 +121,11 @@ PictureFormat sniff_format(std::span<const std::uint8_t> bytes)
     static constexpr std::array<std::uint8_t, 6> gif89{'G', 'I', 'F', '8', '9', 'a'};
     static constexpr std::array<std::uint8_t, 4> ico{0x00, 0x00, 0x01, 0x00};
     static constexpr std::array<std::uint8_t, 4> cur{0x00, 0x00, 0x02, 0x00};
+    static constexpr std::array<std::uint8_t, 4> riff{'R', 'I', 'F', 'F'};
+    static constexpr std::array<std::uint8_t, 4> webp{'W', 'E', 'B', 'P'};
+    static constexpr std::array<std::uint8_t, 2> jxl_codestream{0xFF, 0x0A};
+    static constexpr std::array<std::uint8_t, 12> jxl_container{0x00, 0x00, 0x00, 0x0C, 'J',  'X',
+                                                                'L',  ' ',  0x0D, 0x0A, 0x87, 0x0A};
 
     if (starts_with(bytes, jpeg)) {
         return PictureFormat::jpeg;
@@ -109,6 +144,15 @@ PictureFormat sniff_format(std::span<const std::uint8_t> bytes)
     }
     if (starts_with(bytes, cur)) {
         return PictureFormat::cur;
+    }
+    if (starts_with(bytes, riff) && bytes.size() >= 12 && starts_with(bytes.subspan(8), webp)) {
+        return PictureFormat::webp;
+    }
+    if (starts_with(bytes, jxl_codestream) || starts_with(bytes, jxl_container)) {
+        return PictureFormat::jxl;
+    }
+    if (looks_like_heif(bytes)) {
+        return PictureFormat::heif;
     }
     if (looks_like_pcx(bytes)) {
         return PictureFormat::pcx;
@@ -133,6 +177,12 @@ QImage decode_image(std::span<const std::uint8_t> bytes)
         return decode_png(bytes);
     case PictureFormat::pcx:
         return decode_pcx(bytes);
+    case PictureFormat::heif:
+        return decode_heif(bytes);
+    case PictureFormat::webp:
+        return decode_webp(bytes);
+    case PictureFormat::jxl:
+        return decode_jxl(bytes);
     case PictureFormat::bmp:
     case PictureFormat::gif:
     case PictureFormat::ico:

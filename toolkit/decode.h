@@ -8,11 +8,24 @@
 #include <QImage>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace tk {
 
-enum class PictureFormat : std::uint8_t { unknown, jpeg, png, bmp, gif, ico, cur, pcx };
+enum class PictureFormat : std::uint8_t {
+    unknown,
+    jpeg,
+    png,
+    bmp,
+    gif,
+    ico,
+    cur,
+    pcx,
+    heif, // HEIF and AVIF: an ISO media file of images
+    webp,
+    jxl,
+};
 
 inline constexpr std::int64_t max_picture_pixels = 100'000'000;
 inline constexpr std::int64_t max_picture_side = 32768;
@@ -28,8 +41,29 @@ bool within_limits(std::int64_t width, std::int64_t height);
 // limits, or undecodable.
 QImage decode_image(std::span<const std::uint8_t> bytes);
 
-// The number of frames of a GIF (1 for a still one, 0 when it is not a GIF).
+// The number of frames of a GIF or a WebP (1 for a still one, 0 for any other format).
 int gif_frame_count(std::span<const std::uint8_t> bytes);
+int webp_frame_count(std::span<const std::uint8_t> bytes);
+
+// The frames of an animated picture in order, over again as often as the file says.
+class FramePlayer {
+public:
+    FramePlayer() = default;
+    FramePlayer(const FramePlayer&) = delete;
+    FramePlayer& operator=(const FramePlayer&) = delete;
+    virtual ~FramePlayer() = default;
+    // The next frame, upright, and how long it stays in milliseconds; a null image when the
+    // animation has ended or its data fails.
+    virtual QImage next(int& delay_ms) = 0;
+};
+// A player of an animated WebP, whose bytes must outlive it; null for anything else.
+std::unique_ptr<FramePlayer> play_webp(std::span<const std::uint8_t> bytes);
+
+// The orientation (1 to 8) that an Exif block records in its first IFD: 1 when there is none
+// or the block is malformed. The block starts with its TIFF header, or with "Exif\0\0".
+int exif_orientation(std::span<const std::uint8_t> exif);
+// The stored picture turned and mirrored as an Exif orientation says.
+QImage upright(QImage image, int orientation);
 
 // True when every chunk of a PNG up to IEND lies within the bytes. libpng allocates a
 // chunk's stated length before it reads the chunk, so this runs before libpng sees them.
@@ -39,6 +73,9 @@ bool png_chunks_within(std::span<const std::uint8_t> png);
 QImage decode_jpeg(std::span<const std::uint8_t> bytes);
 QImage decode_png(std::span<const std::uint8_t> bytes);
 QImage decode_pcx(std::span<const std::uint8_t> bytes);
+QImage decode_heif(std::span<const std::uint8_t> bytes);
+QImage decode_webp(std::span<const std::uint8_t> bytes);
+QImage decode_jxl(std::span<const std::uint8_t> bytes);
 QImage decode_with_qt(std::span<const std::uint8_t> bytes, PictureFormat format);
 
 } // namespace tk

@@ -1,9 +1,13 @@
-// JPEG decoding through libjpeg from memory, bounded in size, memory and scan count.
+// JPEG decoding through libjpeg from memory, bounded in size, memory and scan count, and
+// turned upright as its Exif block says.
 #include "toolkit/decode.h"
 
+#include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h uses FILE and size_t without declaring them
 #include <utility>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -33,6 +37,7 @@ struct Session {
     jpeg_progress_mgr progress{};
     bool created = false;
     QImage image;
+    std::vector<std::uint8_t> exif; // the first Exif block, with its "Exif\0\0" header
 
     Session() = default;
     Session(const Session&) = delete;
@@ -105,6 +110,50 @@ constexpr J_COLOR_SPACE qrgb_layout = JCS_EXT_BGRA;
 constexpr J_COLOR_SPACE qrgb_layout = JCS_EXT_ARGB;
 #endif
 
+// Reads one byte of a marker's data; false where the data has run out.
+bool next_byte(j_decompress_ptr cinfo, std::uint8_t& byte)
+{
+    jpeg_source_mgr* src = cinfo->src;
+    if (src->bytes_in_buffer == 0 && src->fill_input_buffer(cinfo) == FALSE) {
+        return false;
+    }
+    byte = *src->next_input_byte++;
+    --src->bytes_in_buffer;
+    return true;
+}
+
+// Keeps the first APP1 block that holds Exif data and skips every other APP1 unread. Saving
+// them all through libjpeg would cost time in the square of their number, and a file may
+// carry a hundred thousand.
+boolean read_app1(j_decompress_ptr cinfo)
+{
+    static constexpr std::array<std::uint8_t, 6> exif_id{'E', 'x', 'i', 'f', 0, 0};
+    auto& exif = *static_cast<std::vector<std::uint8_t>*>(cinfo->client_data);
+    std::uint8_t high = 0;
+    std::uint8_t low = 0;
+    if (!next_byte(cinfo, high) || !next_byte(cinfo, low)) {
+        return TRUE;
+    }
+    const long length = ((long{high} << 8) | low) - 2; // the length counts its own two bytes
+    if (length <= 0) {
+        return TRUE;
+    }
+    if (!exif.empty()) {
+        cinfo->src->skip_input_data(cinfo, length);
+        return TRUE;
+    }
+    std::vector<std::uint8_t> data;
+    data.reserve(static_cast<std::size_t>(length));
+    std::uint8_t byte = 0;
+    while (std::ssize(data) < length && next_byte(cinfo, byte)) {
+        data.push_back(byte);
+    }
+    if (data.size() > exif_id.size() && std::equal(exif_id.begin(), exif_id.end(), data.begin())) {
+        exif = std::move(data);
+    }
+    return TRUE;
+}
+
 bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
 {
     j_decompress_ptr cinfo = &s.cinfo;
@@ -121,6 +170,9 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
     cinfo->progress = &s.progress;
 
     jpeg_mem_src(cinfo, bytes.data(), bytes.size());
+    // The Exif block, which may say how the picture is turned, rides in an APP1 marker.
+    cinfo->client_data = &s.exif;
+    jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, read_app1);
     if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) {
         return false;
     }
@@ -171,7 +223,7 @@ QImage decode_jpeg(std::span<const std::uint8_t> bytes)
     if (!run_decoder(session, bytes)) {
         return {};
     }
-    return std::move(session.image);
+    return upright(std::move(session.image), exif_orientation(session.exif));
 }
 
 } // namespace tk

@@ -1,9 +1,12 @@
-// PNG decoding through libpng's simplified API, with the size checked before any allocation.
+// PNG decoding through libpng's simplified API, with the size checked before any allocation,
+// turned upright as its eXIf chunk says.
 #include "toolkit/decode.h"
 
 #include <QtGlobal>
 
 #include <png.h>
+
+#include <string_view>
 
 namespace tk {
 
@@ -28,9 +31,8 @@ constexpr png_uint_32 qrgb_layout = PNG_FORMAT_BGRA;
 constexpr png_uint_32 qrgb_layout = PNG_FORMAT_ARGB;
 #endif
 
-} // namespace
-
-bool png_chunks_within(std::span<const std::uint8_t> png)
+// Calls visit(type, data) for each chunk up to IEND; false when a chunk runs past the bytes.
+template <typename Visit> bool walk_chunks(std::span<const std::uint8_t> png, Visit visit)
 {
     constexpr std::size_t signature_size = 8;
     constexpr std::size_t chunk_overhead = 12; // length, type and CRC
@@ -44,8 +46,9 @@ bool png_chunks_within(std::span<const std::uint8_t> png)
         if (length > png.size() - pos - chunk_overhead) {
             return false;
         }
-        const bool last = png[pos + 4] == 'I' && png[pos + 5] == 'E' && png[pos + 6] == 'N' &&
-                          png[pos + 7] == 'D';
+        const std::string_view type(reinterpret_cast<const char*>(png.data() + pos + 4), 4);
+        visit(type, png.subspan(pos + 8, static_cast<std::size_t>(length)));
+        const bool last = type == "IEND";
         pos += chunk_overhead + static_cast<std::size_t>(length);
         if (last) {
             break;
@@ -54,9 +57,23 @@ bool png_chunks_within(std::span<const std::uint8_t> png)
     return true;
 }
 
+} // namespace
+
+bool png_chunks_within(std::span<const std::uint8_t> png)
+{
+    return walk_chunks(png, [](std::string_view, std::span<const std::uint8_t>) {});
+}
+
 QImage decode_png(std::span<const std::uint8_t> bytes)
 {
-    if (!png_chunks_within(bytes)) {
+    // The Exif block, which may say how the picture is turned, is the eXIf chunk.
+    std::span<const std::uint8_t> exif;
+    const bool whole = walk_chunks(bytes, [&exif](std::string_view type, auto data) {
+        if (type == "eXIf" && exif.empty()) {
+            exif = data;
+        }
+    });
+    if (!whole) {
         return {};
     }
     png_image image{};
@@ -85,7 +102,7 @@ QImage decode_png(std::span<const std::uint8_t> bytes)
     if (!png_image_finish_read(&image, nullptr, result.bits(), stride, nullptr)) {
         return {};
     }
-    return result;
+    return upright(std::move(result), exif_orientation(exif));
 }
 
 } // namespace tk

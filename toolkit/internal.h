@@ -18,7 +18,7 @@ namespace tk {
 
 struct DecodedPicture {
     QImage image;        // first frame; null when the bytes do not decode
-    int frame_count = 0; // more than 1 for an animated GIF
+    int frame_count = 0; // more than 1 for an animated GIF or WebP
 };
 
 // The decoded form of the bytes, decoded at most once per buffer.

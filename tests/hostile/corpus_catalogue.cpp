@@ -29,6 +29,16 @@ constexpr std::string_view cursor_entry_too_short =
 constexpr std::string_view qt_bmp_bitfields =
     "16-bit BMP with 4-bit alpha bitfields, which Qt 6.4's BMP reader refuses";
 constexpr std::string_view qt_bmp_rle24 = "OS/2 RLE24 compression, which Qt 6.4's BMP reader lacks";
+constexpr std::string_view heif_newer =
+    "a HEIF coding newer than libheif 1.15 (H.264, JPEG, JPEG 2000, H.266, uncompressed, "
+    "generic compression, the 'mini' box or an image sequence)";
+constexpr std::string_view heif_deep_mirror =
+    "a mirror on a picture of more than 8 bits, which libheif 1.15 cannot apply";
+constexpr std::string_view heif_pyramid = "a layered 'pymd' group, which libheif 1.15 cannot read";
+constexpr std::string_view heif_sequence_only =
+    "an image sequence without a still image, and libheif 1.15 reads no sequences";
+constexpr std::string_view jxl_too_new =
+    "a picture that libjxl 0.7 refuses (too many pixels under splines; a 64-bit box size)";
 
 // The first rule whose pattern matches decides, so the exceptions within a folder come
 // before the rule for the rest of it. A file that no rule names is malformed, a crash
@@ -39,9 +49,10 @@ constexpr auto rules = std::to_array<Rule>({
     {"*.md", Verdict::refuse},
     {"*.md5", Verdict::refuse},
     {"*.tsv", Verdict::refuse},
+    {"*/LICENSE*", Verdict::refuse},
+    {"*/COPYING", Verdict::refuse},
     // Formats we do not decode, some of which Qt would take by content.
     {"wuffs/*.tiff", Verdict::refuse},
-    {"wuffs/*.webp", Verdict::refuse},
     {"wuffs/*.ppm", Verdict::refuse},
     {"wuffs/*.pgm", Verdict::refuse},
     {"wuffs/*.tga", Verdict::refuse},
@@ -65,6 +76,26 @@ constexpr auto rules = std::to_array<Rule>({
     {"pillow/mask_L.cur", Verdict::cannot_deal, cursor_entry_too_short},
     {"image-rs/images/bmp/images/V3_A4_R4_G4_B4.bmp", Verdict::cannot_deal, qt_bmp_bitfields},
     {"image-rs/images/bmp/images/rgb24rle24.bmp", Verdict::cannot_deal, qt_bmp_rle24},
+    {"libheif/fuzzing/data/corpus/avc32.heif", Verdict::cannot_deal, heif_newer},
+    {"libheif/fuzzing/data/corpus/j2k32.heif", Verdict::cannot_deal, heif_newer},
+    {"libheif/fuzzing/data/corpus/jpeg32.heif", Verdict::cannot_deal, heif_newer},
+    {"libheif/fuzzing/data/corpus/vvc32.heif", Verdict::cannot_deal, heif_newer},
+    {"libheif/fuzzing/data/corpus/unci32.heif", Verdict::cannot_deal, heif_newer},
+    {"libheif/fuzzing/data/corpus/uncompressed_*", Verdict::cannot_deal, heif_newer},
+    {"libheif/fuzzing/data/corpus/rgb_generic_compressed_*", Verdict::cannot_deal, heif_newer},
+    {"libheif/*-mini.heif", Verdict::cannot_deal, heif_newer},
+    {"libheif/tests/data/lightning_mini.heif", Verdict::cannot_deal, heif_newer},
+    {"libheif/tests/data/simple_osm_tile_alpha.avif", Verdict::cannot_deal, heif_newer},
+    {"libheif/fuzzing/data/sequence_corpus/*", Verdict::cannot_deal, heif_newer},
+    {"libavif/clap_irot_imir_non_essential.avif", Verdict::cannot_deal, heif_deep_mirror},
+    {"libavif/pyramid_pymd.avif", Verdict::cannot_deal, heif_pyramid},
+    {"link-u-avif-sample-images/star-10bpc-with-alpha.avifs", Verdict::cannot_deal,
+     heif_sequence_only},
+    {"libjxl-testdata/jxl/splines.jxl", Verdict::cannot_deal, jxl_too_new},
+    {"libjxl-testdata/jxl/boxes/square-extended-size-container.jxl", Verdict::cannot_deal,
+     jxl_too_new},
+    // Over the limits on purpose: 17000 x 17000 claimed in 1.3 KB.
+    {"libvips/17000x17000.avif", Verdict::refuse},
 
     // Valid pictures.
     {"pngsuite/x*", Verdict::either},
@@ -125,6 +156,49 @@ constexpr auto rules = std::to_array<Rule>({
     {"handmade/png_named.bmp", Verdict::deal},
     {"handmade/gif_10000_frames_1x1.gif", Verdict::deal},
     {"qtqa-fuzzing/png/new.png", Verdict::deal}, // a small seed among crash reproducers
+
+    // Photos with an orientation, WebP, HEIF, AVIF and JPEG XL. Broken Exif blocks in
+    // sound pictures are dealt as stored.
+    {"exif-orientation/*", Verdict::deal},
+    {"goexif/samples/*", Verdict::deal},
+    {"goexif/corrupt/infinite_loop_exif.jpg", Verdict::deal},
+    {"pillow-exif/*.jpg", Verdict::deal},
+    {"exiv2/exiv2-bug443.jpg", Verdict::deal},
+    {"exiv2/exiv2-bug479.jpg", Verdict::deal},
+    {"exiv2/exiv2-bug495.jpg", Verdict::deal},
+    {"exiv2/exiv2-bug855.jpg", Verdict::deal},
+    {"exiv2/exiv2-bug1080.jpg", Verdict::deal},
+    {"exiv2/Stonehenge.heic", Verdict::deal},
+    {"exiv2/issue_9292_sony_6_right_top.HIF", Verdict::deal},
+    {"exiv2/issue_2233_poc1.jxl", Verdict::deal},
+    {"exiv2/avif_exif_xmp.avif", Verdict::deal},
+    {"pillow-webp/*.webp", Verdict::deal},
+    {"libwebp-test-data/*.webp", Verdict::deal},
+    {"image-rs-webp/images/*", Verdict::deal},
+    {"libvips/*", Verdict::deal},
+    {"pillow-avif/*.avif*", Verdict::deal},
+    {"pillow-avif/hopper.heif", Verdict::deal},
+    {"libavif/sofa_grid1x5_420_dimg_repeat.avif", Verdict::either},
+    {"libavif/color_grid_alpha_grid_tile_shared_in_dimg.avif", Verdict::either},
+    {"libavif/abc_color_irot_alpha_NOirot.avif", Verdict::either},
+    {"libavif/alpha_noispe.avif", Verdict::either},
+    {"libavif/draw_points_idat_metasize0.avif", Verdict::either},
+    {"libavif/supported_gainmap_writer_version_with_extra_bytes.avif", Verdict::either},
+    {"libavif/seine_sdr_gainmap_gammazero.avif", Verdict::either},
+    {"libavif/colors-animated-8bpc-audio.avif", Verdict::either},
+    {"libavif/poc_b_506387278.avif", Verdict::either},
+    {"libavif/*.avif", Verdict::deal},
+    {"libavif/*.jpg", Verdict::deal},
+    {"link-u-avif-sample-images/*.avif", Verdict::deal},
+    {"kimageformats/*", Verdict::deal},
+    {"libheif/fuzzing/data/corpus/colors-*", Verdict::deal},
+    {"libheif/fuzzing/data/corpus/hevc32.heif", Verdict::deal},
+    {"libheif/fuzzing/data/corpus/avif32.heif", Verdict::deal},
+    {"libheif/tests/data/*", Verdict::deal},
+    {"pillow-heif/heif/*", Verdict::deal},
+    {"pillow-heif/heif_other/*", Verdict::deal},
+    {"libjxl-conformance/*", Verdict::deal},
+    {"libjxl-testdata/jxl/*", Verdict::deal},
 });
 
 std::optional<Size> size_after(const std::string& text, const std::regex& pattern)
@@ -154,6 +228,35 @@ void read_table(const std::filesystem::path& table, const std::regex& decoded,
     }
 }
 
+// The photo formats' table: "WxH ...; exif 0x0112=N" from PIL, whose size is the stored one
+// (orientations 5 to 8 swap its sides when shown), "image: WxH" from heif-convert and
+// "pixels. W x H" from djxl, whose sizes are those shown.
+void read_photo_table(const std::filesystem::path& table, std::map<std::string, Size>& sizes)
+{
+    const std::regex stored(R"(\tok\t(\d+)x(\d+) .*exif 0x0112=(\w+))");
+    const std::regex shown(R"(\tok\t(?:image: (\d+)x(\d+)|Decoded to pixels\. (\d+) x (\d+)))");
+    std::ifstream in(table);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto tab = line.find('\t');
+        std::smatch match;
+        if (tab == std::string::npos) {
+            continue;
+        }
+        const std::string name = line.substr(0, tab);
+        if (std::regex_search(line, match, stored)) {
+            const std::string orientation = match[3].str();
+            const bool turned = orientation >= "5" && orientation <= "8" && orientation.size() == 1;
+            const Size size{std::stoi(match[1].str()), std::stoi(match[2].str())};
+            sizes.try_emplace(name, turned ? Size{size.height, size.width} : size);
+        } else if (std::regex_search(line, match, shown)) {
+            const int first = match[1].matched ? 1 : 3;
+            sizes.try_emplace(
+                name, Size{std::stoi(match[first].str()), std::stoi(match[first + 1].str())});
+        }
+    }
+}
+
 } // namespace
 
 Entry classify(std::string_view relative_path)
@@ -176,6 +279,7 @@ std::map<std::string, Size> measured_sizes(const std::filesystem::path& corpus)
     // "ok=1 img=WxH".
     read_table(corpus / "MEASURED-qt-6.4.2-qimagereader.tsv", std::regex(R"(\bok=1\b)"),
                std::regex(R"(img=(\d+)x(\d+))"), sizes);
+    read_photo_table(corpus / "MEASURED-debian12-exif-heif-avif-webp-jxl.tsv", sizes);
     return sizes;
 }
 
