@@ -61,8 +61,10 @@ struct ControlSpec {
     int height = 0;
     bool shown = true;
     bool tab_stop = false;
-    const char* text = "";   // caption, group title, edit text, dialog title
-    const char* filter = ""; // CommonDlg: "description|pattern;pattern"
+    const char* text = ""; // caption, group title, edit text, dialog title
+    // CommonDlg: "description|pattern;pattern", more entries joined by '|'; the first is
+    // chosen when the dialog opens. Patterns match names whatever their case.
+    const char* filter = "";
     Colour text_colour = rgb(0, 0, 0);
     Colour back_colour = default_colour;
     Edge edge = Edge::none;

@@ -2,10 +2,15 @@
 #include "toolkit/test_hooks.h"
 #include "toolkit/widget_control.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -28,18 +33,75 @@ std::mt19937& generator()
     return engine;
 }
 
-// "description|pattern;pattern" as a Qt name filter "description (pattern pattern)".
-QString qt_name_filter(const std::string& filter)
+// A pattern that matches whatever the case of the name: "*.jpg" as "*.[jJ][pP][gG]", so that
+// a camera's IMG_0001.JPG is listed too.
+QString any_case(const QString& pattern)
 {
-    QString text = QString::fromUtf8(filter);
-    const auto bar = text.indexOf(u'|');
-    if (bar < 0) {
-        return text;
+    QString result;
+    for (const QChar c : pattern) {
+        if (c.isLetter() && c.toLower() != c.toUpper()) {
+            result += u'[' + QString(c.toLower()) + c.toUpper() + u']';
+        } else {
+            result += c;
+        }
     }
-    QString patterns = text.mid(bar + 1);
-    patterns.replace(u';', u' ');
-    return text.left(bar) + QStringLiteral(" (") + patterns + u')';
+    return result;
 }
+
+// "description|pattern;pattern|description|pattern" as Qt name filters, one per
+// description: "description (pattern pattern)".
+QStringList qt_name_filters(const std::string& filter)
+{
+    const QStringList parts = QString::fromUtf8(filter).split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            patterns.push_back(any_case(pattern.trimmed()));
+        }
+        filters.push_back(parts[i] + QStringLiteral(" (") + patterns.join(u' ') + u')');
+    }
+    return filters;
+}
+
+// Return in the name box on the full path of an existing file opens that file. Qt's own
+// completer lists the shown folder's files as the path is typed, and when the path lies in
+// that folder it takes the Return itself and empties the name box.
+class FullPathReturn final : public QObject {
+public:
+    FullPathReturn(QFileDialog& box, QLineEdit& name) : QObject(&box), box_(box), name_(name)
+    {
+        name.installEventFilter(this);
+        if (name.completer() != nullptr && name.completer()->popup() != nullptr) {
+            name.completer()->popup()->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress) {
+            return QObject::eventFilter(watched, event);
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QFileInfo typed(name_.text().trimmed());
+        if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !typed.isAbsolute() ||
+            !typed.isFile()) {
+            return QObject::eventFilter(watched, event);
+        }
+        if (name_.completer() != nullptr && name_.completer()->popup() != nullptr) {
+            name_.completer()->popup()->hide();
+        }
+        box_.selectFile(typed.absoluteFilePath());
+        name_.setText(typed.absoluteFilePath());
+        static_cast<QDialog&>(box_).accept();
+        return true;
+    }
+
+private:
+    QFileDialog& box_;
+    QLineEdit& name_;
+};
 
 } // namespace
 
@@ -78,9 +140,13 @@ bool open_file_dialog(ControlRef dialog)
     box.setOption(QFileDialog::ReadOnly);
     box.setFileMode(QFileDialog::ExistingFile);
     box.setAcceptMode(QFileDialog::AcceptOpen);
-    box.setNameFilter(qt_name_filter(state->filter));
+    // The first entry stays the one chosen.
+    box.setNameFilters(qt_name_filters(state->filter));
     if (!state->file_name.empty()) {
         box.selectFile(QFile::decodeName(state->file_name.c_str()));
+    }
+    if (auto* name = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        new FullPathReturn(box, *name);
     }
     if (test_hooks().file_dialog) {
         QTimer::singleShot(0, &box, [&box] { test_hooks().file_dialog(box); });

@@ -177,6 +177,34 @@ void on_message_box(std::function<void(const MessageSeen&)> seen)
     };
 }
 
+namespace {
+
+// The file names that the dialog lists under its chosen type, once its folder has loaded.
+std::vector<std::string> listed_files(QFileDialog& box)
+{
+    std::vector<std::string> listed;
+    auto* model = box.findChild<QFileSystemModel*>();
+    if (model == nullptr || box.findChild<QListView*>("listView") == nullptr) {
+        return listed;
+    }
+    // The model lists the folder in the background; wait for it briefly.
+    const QString folder_path = box.directory().absolutePath();
+    for (int i = 0; i < 200 && model->rowCount(model->index(folder_path)) == 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QModelIndex folder = model->index(folder_path);
+    for (int row = 0; row < model->rowCount(folder); ++row) {
+        const QModelIndex index = model->index(row, 0, folder);
+        if (!model->isDir(index)) {
+            listed.push_back(model->fileName(index).toStdString());
+        }
+    }
+    return listed;
+}
+
+} // namespace
+
 void on_file_dialog(std::function<std::optional<std::string>(const DialogSeen&)> answer)
 {
     if (!answer) {
@@ -197,20 +225,14 @@ void on_file_dialog(std::function<std::optional<std::string>(const DialogSeen&)>
         }
         seen.widget_based = box.testOption(QFileDialog::DontUseNativeDialog);
         seen.existing_files_only = box.fileMode() == QFileDialog::ExistingFile;
-        if (auto* model = box.findChild<QFileSystemModel*>()) {
-            // The model lists the folder in the background; wait for it briefly.
-            for (int i = 0;
-                 i < 200 && model->rowCount(model->index(box.directory().absolutePath())) == 0;
-                 ++i) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            }
-            const QModelIndex folder = model->index(box.directory().absolutePath());
-            for (int row = 0; row < model->rowCount(folder); ++row) {
-                const QModelIndex index = model->index(row, 0, folder);
-                if (!model->isDir(index) && box.findChild<QListView*>("listView")) {
-                    seen.listed.push_back(model->fileName(index).toStdString());
-                }
-            }
+        seen.listed = listed_files(box);
+        const QStringList filters = box.nameFilters();
+        for (const QString& filter : filters) {
+            box.selectNameFilter(filter);
+            seen.listed_per_filter.push_back(listed_files(box));
+        }
+        if (!filters.isEmpty()) {
+            box.selectNameFilter(filters.constFirst());
         }
         const std::optional<std::string> choice = answer(seen);
         if (!choice) {

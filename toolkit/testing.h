@@ -62,6 +62,7 @@ struct DialogSeen {
     std::string title;
     std::vector<std::string> filters; // as shown in the type list
     std::vector<std::string> listed;  // the file names the dialog lists, once loaded
+    std::vector<std::vector<std::string>> listed_per_filter; // likewise under each type
     std::string directory;
     std::string prefilled_name;
     bool widget_based = false;

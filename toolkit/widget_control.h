@@ -37,7 +37,7 @@ QImage* canvas_backing(ControlRef canvas);
 // What open_file_dialog needs of a CommonDlg control.
 struct FileDialogState {
     std::string title;
-    std::string filter; // "description|pattern;pattern"
+    std::string filter; // "description|pattern;pattern", entries joined by '|'
     std::string file_name;
     std::string initial_directory;
 };

@@ -92,7 +92,9 @@ const ControlSpec controls[] = {
      .display_mode = DisplayMode::tiled},
     {.name = "通用对话框1", .kind = Kind::CommonDlg, .id = 通用对话框1.control,
      .left = 949, .top = 43, .width = 24, .height = 24, .text = "找用于拼图的图片文件",
-     .filter = "图片文件(*.bmp,*.jpg,*.gif)|*.bmp;*.gif;*.jpg"},
+     .filter = "图片文件(*.bmp,*.jpg,*.gif)|*.bmp;*.gif;*.jpg|"
+               "所有图片文件|*.bmp;*.dib;*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.gif;*.ico;*.cur;*.pcx;"
+               "*.heic;*.heif;*.hif;*.avif;*.avifs;*.webp;*.jxl"},
     tile("图片框8", 图片框8, 114, 288),
     tile("图片框7", 图片框7, 14, 288),
     tile("图片框5", 图片框5, 114, 188),

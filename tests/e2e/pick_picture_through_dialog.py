@@ -1,7 +1,9 @@
-"""End-to-end: pick a picture file through the dialog, then bring the built-in one back."""
+"""End-to-end: pick a picture file through the dialog, pick another one in the same folder by
+typing its full path, then bring the built-in one back."""
 
 import os
 import struct
+import time
 
 import board_view
 import desktop
@@ -26,16 +28,18 @@ COLOUR_TOLERANCE = 6
 # The reference picture against the built-in picture, in blocks of about 21 x 21
 # screen pixels: about 1 for it, about 90 for the grid of flat colours.
 SAME_PICTURE = 12
+# Long enough for the name box's list of completions to open.
+COMPLETER_DELAY = 0.7
 
 
-def write_grid_bmp(path):
-    """A 300 x 400 24-bit BMP: 3 x 4 squares of 100 x 100 in the grid colours."""
+def write_grid_bmp(path, colours=GRID_COLOURS):
+    """A 300 x 400 24-bit BMP: 3 x 4 squares of 100 x 100 in the given colours."""
     width, height = PIECE * solver.COLUMNS, PIECE * solver.ROWS
     rows = []
     for y in reversed(range(height)):  # BMP rows run bottom-up
         row = b"".join(bytes((blue, green, red)) * PIECE
-                       for red, green, blue in GRID_COLOURS[(y // PIECE) * solver.COLUMNS:
-                                                            (y // PIECE + 1) * solver.COLUMNS])
+                       for red, green, blue in colours[(y // PIECE) * solver.COLUMNS:
+                                                       (y // PIECE + 1) * solver.COLUMNS])
         rows.append(row)  # 900 bytes: already a multiple of 4
     pixels = b"".join(rows)
     header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
@@ -60,10 +64,10 @@ def grid_colour(image):
     return None
 
 
-def reference_shows_grid(app):
+def reference_shows_grid(app, colours=GRID_COLOURS):
     """True when the reference picture shows the grid squeezed to its size."""
     shot = app.region(*REFERENCE)
-    for number, colour in enumerate(GRID_COLOURS):
+    for number, colour in enumerate(colours):
         column, row = number % solver.COLUMNS, number // solver.COLUMNS
         # A 9 x 9 patch at the middle of the square, clear of the blended edges.
         x = (2 * column + 1) * shot.width // (2 * solver.COLUMNS) - 4
@@ -114,7 +118,10 @@ def test(program, source_dir):
     built_in = picture.block_means(7, 7)
     matcher = board_view.PieceMatcher(picture)
     with desktop.Desktop() as desk:
-        grid_path = os.path.join(desk.home, "grid picture.bmp")
+        # A folder named by one letter: Qt's completer then takes a Return of its own.
+        folder = os.path.join(desk.home, "g")
+        os.mkdir(folder)
+        grid_path = os.path.join(folder, "grid picture.bmp")
         write_grid_bmp(grid_path)
         app = desk.start(program)
 
@@ -136,6 +143,22 @@ def test(program, source_dir):
         desktop.wait_for("the grid picture in the reference", lambda: reference_shows_grid(app),
                          timeout=5)
         desktop.wait_for("grid squares on the board", lambda: board_shows_grid(app), timeout=5)
+
+        # The dialog now shows the grid's folder. The full path of another file there, typed
+        # and confirmed with one Return, opens it: Qt's completer must not take the Return.
+        reversed_colours = list(reversed(GRID_COLOURS))
+        reversed_path = os.path.join(folder, "grid reversed.bmp")
+        write_grid_bmp(reversed_path, reversed_colours)
+        app.click(*REFERENCE_CENTRE)
+        dialog = desk.wait_window(DIALOG)
+        desk.focus(dialog)
+        desk.xdotool("key", "ctrl+a")
+        desk.type_text(reversed_path)
+        time.sleep(COMPLETER_DELAY)  # as a person does; the completer lists the folder by then
+        desk.xdotool("key", "Return")
+        desk.wait_window_gone(dialog, timeout=3)
+        desktop.wait_for("the reversed grid in the reference",
+                         lambda: reference_shows_grid(app, reversed_colours), timeout=5)
 
         app.click(*REFERENCE_CENTRE, button=3)
         desktop.wait_for("the built-in picture back in the reference and on the board",

@@ -43,11 +43,12 @@ TEST_F(ToolkitRuntime, MessageBoxIsModalWithOneOkButtonAndTheIconOfItsFlags)
 }
 
 // Confirms a.bmp, cancels, then, with the name box emptied, confirms a PNG typed by
-// name although the filter does not list it.
+// name although the first type does not list it. Types match names whatever their case.
 TEST_F(ToolkitRuntime, FileDialogShowsItsSettingsAndSetsTheNameOnlyOnOk)
 {
     const TempFolder folder;
-    for (const char* name : {"a.bmp", "b.jpg", "c.gif", "d.png", "e.txt"}) {
+    for (const char* name :
+         {"a.bmp", "b.jpg", "c.gif", "d.png", "e.txt", "IMG_0001.JPG", "f.HEIC"}) {
         folder.write(name, fixtures::text("content"));
     }
     tk::set_property(dialog, Property::initial_directory, folder.path().string());
@@ -76,14 +77,22 @@ TEST_F(ToolkitRuntime, FileDialogShowsItsSettingsAndSetsTheNameOnlyOnOk)
     ASSERT_EQ(openings.size(), 3u);
     const DialogSeen& first = openings[0];
     EXPECT_EQ(first.title, dialog_title);
-    EXPECT_EQ(first.filters, std::vector<std::string>{"图片文件(*.bmp,*.jpg,*.gif)"});
+    EXPECT_EQ(first.filters,
+              (std::vector<std::string>{"图片文件(*.bmp,*.jpg,*.gif)", "所有图片文件"}));
     EXPECT_TRUE(first.widget_based);
     EXPECT_TRUE(first.existing_files_only);
     EXPECT_EQ(fs::path(first.directory), folder.path());
     EXPECT_EQ(first.prefilled_name, "");
-    std::vector<std::string> listed = first.listed;
-    std::ranges::sort(listed);
-    EXPECT_EQ(listed, (std::vector<std::string>{"a.bmp", "b.jpg", "c.gif"}));
+    const auto sorted = [](std::vector<std::string> names) {
+        std::ranges::sort(names);
+        return names;
+    };
+    EXPECT_EQ(sorted(first.listed),
+              (std::vector<std::string>{"IMG_0001.JPG", "a.bmp", "b.jpg", "c.gif"}));
+    ASSERT_EQ(first.listed_per_filter.size(), 2u);
+    EXPECT_EQ(sorted(first.listed_per_filter[0]), sorted(first.listed));
+    EXPECT_EQ(sorted(first.listed_per_filter[1]),
+              (std::vector<std::string>{"IMG_0001.JPG", "a.bmp", "b.jpg", "d.png", "f.HEIC"}));
     // The name box may show the name relative to the folder the dialog opens in.
     const std::string& prefilled = openings[1].prefilled_name;
     EXPECT_TRUE(prefilled == chosen || prefilled == "a.bmp") << prefilled;

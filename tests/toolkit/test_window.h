@@ -35,7 +35,8 @@ inline constexpr tk::Colour target_colour = tk::rgb(0, 0, 255);
 inline constexpr tk::Colour fit_colour = tk::rgb(10, 20, 30);
 inline constexpr tk::Colour tiled_colour = tk::rgb(0, 128, 0);
 inline constexpr const char* dialog_title = "找用于拼图的图片文件";
-inline constexpr const char* dialog_filter = "图片文件(*.bmp,*.jpg,*.gif)|*.bmp;*.gif;*.jpg";
+inline constexpr const char* dialog_filter =
+    "图片文件(*.bmp,*.jpg,*.gif)|*.bmp;*.gif;*.jpg|所有图片文件|*.bmp;*.jpg;*.png;*.heic;*.webp";
 
 // What the handlers saw since the window was loaded.
 struct Seen {
