@@ -27,17 +27,35 @@ const tk::PictureBytes& built_in_picture()
     return bytes;
 }
 
+namespace {
+
+// The file named in the dialog, read and dealt unless it equals the picture in use.
+void take_chosen_file()
+{
+    chosen_file_name = tk::get_property(ui::通用对话框1, Property::file_name).text();
+    if (chosen_file_name.empty()) {
+        return;
+    }
+    take_picture(tk::read_file(chosen_file_name));
+}
+
+} // namespace
+
 void handle_reference_press()
 {
     tk::set_property(ui::通用对话框1, Property::initial_directory, tk::run_directory());
     // A cancel leaves the dialog's file name as it was; the last confirmed file
     // is then read again and ignored when it still equals the picture in use.
     tk::open_file_dialog(ui::通用对话框1);
-    chosen_file_name = tk::get_property(ui::通用对话框1, Property::file_name).text();
-    if (chosen_file_name.empty()) {
-        return;
-    }
-    take_picture(tk::read_file(chosen_file_name));
+    take_chosen_file();
+}
+
+// The dropped file becomes the dialog's file name, so that a later cancelled dialog deals
+// it again, as it would a file confirmed there.
+void handle_picture_drop()
+{
+    tk::set_property(ui::通用对话框1, Property::file_name, tk::dropped_file_name());
+    take_chosen_file();
 }
 
 void handle_reference_release()

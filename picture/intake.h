@@ -25,6 +25,8 @@ void cut_picture();
 void cut_pieces();
 // The reference picture's left press: a file dialog, then the chosen file.
 void handle_reference_press();
+// A file dropped on the window: taken as if confirmed in the dialog.
+void handle_picture_drop();
 // The reference picture's right release: the built-in picture again.
 void handle_reference_release();
 

@@ -1,13 +1,18 @@
 // Translations, settings, and size changes that reach the screen before the next one.
 #include "toolkit/desktop.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMimeData>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 #include <QWidget>
 
 #include <chrono>
@@ -101,6 +106,22 @@ void present_geometry_change(const QWidget& window)
             std::chrono::duration_cast<std::chrono::microseconds>(due - now).count()));
     }
     previous = clock::now();
+}
+
+std::string droppable_file(const QMimeData* drag)
+{
+    if (drag == nullptr || QApplication::activeModalWidget() != nullptr || !drag->hasUrls()) {
+        return {};
+    }
+    const QList<QUrl> urls = drag->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile()) {
+        return {};
+    }
+    const QString path = urls.constFirst().toLocalFile();
+    if (path.isEmpty() || QFileInfo(path).isDir()) {
+        return {};
+    }
+    return QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString();
 }
 
 } // namespace tk

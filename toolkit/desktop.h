@@ -1,6 +1,9 @@
 // What the toolkit takes from the desktop: language, look, settings and the window system.
 #pragma once
 
+#include <string>
+
+class QMimeData;
 class QWidget;
 
 namespace tk {
@@ -18,5 +21,8 @@ void show_busy_until_idle();
 // at least the pace has passed since the previous call: a size written to a visible window
 // is on screen before the next one is written.
 void present_geometry_change(const QWidget& window);
+// The full path of the file that a drag carries when it carries exactly one local file
+// (not a folder) and no modal dialog or message box is open; empty for anything else.
+std::string droppable_file(const QMimeData* drag);
 
 } // namespace tk

@@ -94,6 +94,7 @@ struct WindowSpec {
     Resource icon{};
     Handler on_created = nullptr;
     CloseHandler on_close_request = nullptr;
+    Handler on_file_drop = nullptr; // a file dropped on the window; see dropped_file_name
 };
 
 } // namespace tk

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -36,6 +38,7 @@ struct Runtime {
     std::map<std::uint64_t, std::unique_ptr<Control>> controls;
     std::map<std::uint64_t, ControlRef> redirects;
     std::vector<ControlRef> event_sources; // innermost event last
+    std::string dropped_file;
 };
 
 Runtime& runtime()
@@ -55,6 +58,8 @@ public:
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
         setWindowTitle(QString::fromUtf8(spec.title));
         setFocusPolicy(Qt::StrongFocus);
+        // The controls take no drops, so a drop anywhere on the window comes here.
+        setAcceptDrops(spec.on_file_drop != nullptr);
     }
 
 protected:
@@ -70,6 +75,26 @@ protected:
             return;
         }
         QWidget::keyPressEvent(event);
+    }
+    // The pointer shows whether a drag may drop: only a single local file may.
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (droppable_file(event->mimeData()).empty()) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        std::string name = droppable_file(event->mimeData());
+        if (name.empty()) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        // The handler runs from the event loop, after the drag's source has had its answer.
+        QTimer::singleShot(0, this, [name = std::move(name)] { raise_file_drop(name); });
     }
     // Esc and the window system's close command.
     void closeEvent(QCloseEvent* event) override
@@ -96,6 +121,19 @@ public:
     }
 
 private:
+    static void raise_file_drop(const std::string& name)
+    {
+        Runtime& rt = runtime();
+        if (!rt.window || !rt.window_spec.on_file_drop) {
+            return;
+        }
+        rt.dropped_file = name;
+        rt.event_sources.push_back({rt.window_spec.id, rt.window_spec.self_control});
+        rt.window_spec.on_file_drop();
+        rt.event_sources.pop_back();
+        rt.dropped_file.clear();
+    }
+
     QImage background_;
 };
 
@@ -227,6 +265,11 @@ void move_control(ControlRef control, int left, int top, int width, int height)
     if (Control* found = find_control(control)) {
         found->place(left, top, width, height);
     }
+}
+
+std::string dropped_file_name()
+{
+    return runtime().dropped_file;
 }
 
 void redirect_events(ControlRef source, ControlRef target)

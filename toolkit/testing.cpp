@@ -8,13 +8,17 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 
 namespace tk::testing {
 
@@ -100,6 +104,34 @@ void key_escape(ControlRef focus)
     widget->setFocus();
     QKeyEvent press_event(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(widget, &press_event);
+}
+
+bool drop_on_window(const std::vector<std::string>& items)
+{
+    QWidget* window = main_window();
+    if (window == nullptr) {
+        return false;
+    }
+    QMimeData carried;
+    QList<QUrl> urls;
+    for (const std::string& item : items) {
+        const QString text = QString::fromStdString(item);
+        urls.push_back(text.startsWith(QStringLiteral("url:")) ? QUrl(text.mid(4))
+                                                               : QUrl::fromLocalFile(text));
+    }
+    carried.setUrls(urls);
+    const QPoint middle(window->width() / 2, window->height() / 2);
+    QDragEnterEvent enter(middle, Qt::CopyAction, &carried, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QCoreApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(QPointF(middle), Qt::CopyAction, &carried, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    QCoreApplication::sendEvent(window, &drop);
+    process_events();
+    return drop.isAccepted();
 }
 
 std::vector<ControlRef> stacking_order()

@@ -36,6 +36,10 @@ enum class Button : std::uint8_t { left, right };
 void press(ControlRef control, Button button, int x = 5, int y = 5);
 void release(ControlRef control, Button button, int x = 5, int y = 5);
 void key_escape(ControlRef focus);
+// Drags the items over the window and drops them there, as a file manager would: each is a
+// local path, or an address after "url:". True when the window took the drop; the events
+// that follow it have run.
+bool drop_on_window(const std::vector<std::string>& items);
 
 // The window's direct children that have a form, topmost first.
 std::vector<ControlRef> stacking_order();

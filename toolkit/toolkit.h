@@ -10,6 +10,8 @@
 //  - gives a clock in whole seconds, seeded pseudo-random integers, the program's
 //    folder and whole-file reading;
 //  - decodes pictures by content and keeps the canvases' backing images;
+//  - takes a single local file dropped anywhere on the window and names it to the window's
+//    file-drop handler (other drags, and any drag while a dialog is open, are refused);
 //  - runs the event loop until no window is left, then the one exit routine.
 // Nothing of Qt is visible here; everything Qt-shaped lives in the .cpp files.
 #pragma once
@@ -102,6 +104,8 @@ int random_int(int low, int high);
 std::string run_directory();
 // The whole regular file, or empty bytes for anything that cannot be read.
 PictureBytes read_file(std::string_view name);
+// Inside the window's file-drop handler: the full path of the file dropped on the window.
+std::string dropped_file_name();
 
 using ImageHandle = std::uint32_t; // 0 = none
 ImageHandle load_image(const PictureBytes& bytes);

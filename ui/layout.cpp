@@ -131,7 +131,8 @@ const tk::WindowSpec window{.id = main_window_id,
                             .background_picture = assets::window_background,
                             .icon = assets::app_icon,
                             .on_created = game::handle_window_created,
-                            .on_close_request = handle_close_request};
+                            .on_close_request = handle_close_request,
+                            .on_file_drop = picture::handle_picture_drop};
 
 } // namespace
 

@@ -94,6 +94,53 @@ TEST_F(IntakeFileTest, PngContentInAFileNamedJpgIsDealt)
     EXPECT_EQ(tk::get_int(ui::图片框12, Property::visible), 0);
 }
 
+// A dropped file is read and dealt as a file confirmed in the dialog: it becomes the
+// dialog's file name, so a dialog cancelled later deals it again; equal bytes change
+// nothing; undecodable ones give flat tiles.
+TEST_F(IntakeFileTest, DroppedFileIsTakenAsIfConfirmedInTheDialog)
+{
+    start_program();
+    const Pixels dropped = pattern(60, 80);
+    const std::string path = folder.write("dropped.bmp", bmp_file(dropped));
+    const std::string copy = folder.write("copy.bmp", bmp_file(dropped));
+    const std::string text = folder.write(
+        "notes.txt", tk::PictureBytes(reinterpret_cast<const std::uint8_t*>("notes"), 5));
+
+    ASSERT_TRUE(tk::testing::drop_on_window({path}));
+    EXPECT_EQ(picture::chosen_file_name, path);
+    EXPECT_TRUE(dealt(dropped, 20, 20));
+
+    const std::array<Place, 12> shuffled = board();
+    ASSERT_TRUE(tk::testing::drop_on_window({copy}));
+    EXPECT_EQ(board(), shuffled) << "equal bytes dealt again";
+
+    release_reference();
+    dialog_answer.reset();
+    press_reference();
+    EXPECT_EQ(picture::chosen_file_name, copy);
+    EXPECT_TRUE(dealt(dropped, 20, 20));
+
+    ASSERT_TRUE(tk::testing::drop_on_window({text}));
+    EXPECT_EQ(tk::get_int(ui::画板1, Property::width), 0);
+    EXPECT_TRUE(tk::get_property(ui::参考图片图片框, Property::picture).picture().empty());
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Only a single local file may drop; a folder, two files or a remote address may not.
+TEST_F(IntakeFileTest, DropsOtherThanOneLocalFileAreRefused)
+{
+    start_program();
+    const std::string path = folder.write("one.bmp", bmp_file(pattern(30, 40)));
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    const std::vector<std::vector<std::string>> refused = {
+        {path, path}, {parent}, {"url:http://tavelin.example.org/one.bmp"}, {}};
+    for (const auto& items : refused) {
+        SCOPED_TRACE(items.empty() ? std::string("nothing") : items.front());
+        EXPECT_FALSE(tk::testing::drop_on_window(items));
+        EXPECT_TRUE(picture::last_picture_bytes == picture::built_in_picture());
+    }
+}
+
 // The reference picture plays a GIF's frames; the tiles get pieces of the first.
 TEST_F(IntakeFileTest, TwoFrameGifPlaysInTheReferencePicture)
 {
