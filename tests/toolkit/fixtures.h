@@ -64,4 +64,21 @@ Bytes claim_gif_size(Bytes gif, std::uint16_t width, std::uint16_t height);
 
 Bytes text(std::string_view content);
 
+// The photo formats, each from its own library's encoder.
+Bytes webp(const Pixels& picture); // lossless
+// Frames of one size, each shown for delay_ms, looping forever.
+Bytes webp_animation(const std::vector<Pixels>& frames, int delay_ms);
+enum class HeifCodec : std::uint8_t { hevc, av1 }; // HEIC or AVIF
+// Lossy at quality 95; an orientation other than 1 becomes the container's rotation and mirror.
+Bytes heif(const Pixels& picture, HeifCodec codec, int orientation = 1);
+// Lossless, with the orientation in the codestream header.
+Bytes jxl(const Pixels& picture, int orientation = 1);
+// A JPEG, PNG or WebP file with an Exif block that records the orientation (1 to 8).
+Bytes with_exif_orientation(const Bytes& file, int orientation);
+
+Bytes claim_webp_size(Bytes webp, std::uint32_t width, std::uint32_t height);
+Bytes claim_heif_size(Bytes heif, std::uint32_t width, std::uint32_t height);
+// A JPEG XL codestream that holds nothing but a header claiming this size.
+Bytes jxl_header(std::uint32_t width, std::uint32_t height);
+
 } // namespace fixtures
