@@ -19,7 +19,7 @@ namespace tk {
 namespace {
 
 // A picture box: its picture stretched (or as its mode says) over its
-// background colour; a multi-frame GIF or WebP plays.
+// background colour; a multi-frame GIF, WebP or AVIF plays.
 class PicBoxWidget final : public QWidget {
 public:
     PicBoxWidget(ControlRef ref, const ControlSpec& spec, QWidget* parent)
@@ -90,7 +90,8 @@ private:
     // last one stays when the animation ends.
     void start_frames()
     {
-        frames_ = play_webp(bytes_.span());
+        frames_ = sniff_format(bytes_.span()) == PictureFormat::webp ? play_webp(bytes_.span())
+                                                                     : play_avif(bytes_.span());
         if (frames_) {
             show_next_frame();
         }

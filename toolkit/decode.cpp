@@ -177,8 +177,11 @@ QImage decode_image(std::span<const std::uint8_t> bytes)
         return decode_png(bytes);
     case PictureFormat::pcx:
         return decode_pcx(bytes);
-    case PictureFormat::heif:
-        return decode_heif(bytes);
+    case PictureFormat::heif: {
+        // libheif reads the still images; an AVIF that holds only a sequence has none.
+        QImage still = decode_heif(bytes);
+        return still.isNull() ? decode_avif(bytes) : still;
+    }
     case PictureFormat::webp:
         return decode_webp(bytes);
     case PictureFormat::jxl:

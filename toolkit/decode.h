@@ -41,9 +41,11 @@ bool within_limits(std::int64_t width, std::int64_t height);
 // limits, or undecodable.
 QImage decode_image(std::span<const std::uint8_t> bytes);
 
-// The number of frames of a GIF or a WebP (1 for a still one, 0 for any other format).
+// The number of frames of a GIF, a WebP or an AVIF sequence (1 for a still one, 0 for any
+// other format).
 int gif_frame_count(std::span<const std::uint8_t> bytes);
 int webp_frame_count(std::span<const std::uint8_t> bytes);
+int avif_frame_count(std::span<const std::uint8_t> bytes);
 
 // The frames of an animated picture in order, over again as often as the file says.
 class FramePlayer {
@@ -56,8 +58,10 @@ public:
     // animation has ended or its data fails.
     virtual QImage next(int& delay_ms) = 0;
 };
-// A player of an animated WebP, whose bytes must outlive it; null for anything else.
+// A player of an animated WebP or AVIF sequence, whose bytes must outlive it; null for
+// anything else.
 std::unique_ptr<FramePlayer> play_webp(std::span<const std::uint8_t> bytes);
+std::unique_ptr<FramePlayer> play_avif(std::span<const std::uint8_t> bytes);
 
 // The orientation (1 to 8) that an Exif block records in its first IFD: 1 when there is none
 // or the block is malformed. The block starts with its TIFF header, or with "Exif\0\0".
@@ -74,6 +78,8 @@ QImage decode_jpeg(std::span<const std::uint8_t> bytes);
 QImage decode_png(std::span<const std::uint8_t> bytes);
 QImage decode_pcx(std::span<const std::uint8_t> bytes);
 QImage decode_heif(std::span<const std::uint8_t> bytes);
+// The first frame of an AVIF sequence, for a file that has no still image besides it.
+QImage decode_avif(std::span<const std::uint8_t> bytes);
 QImage decode_webp(std::span<const std::uint8_t> bytes);
 QImage decode_jxl(std::span<const std::uint8_t> bytes);
 QImage decode_with_qt(std::span<const std::uint8_t> bytes, PictureFormat format);

@@ -83,7 +83,8 @@ AnimDecoder animation_decoder(std::span<const std::uint8_t> bytes)
 // drawn yet the canvas is transparent, whatever the file says of alpha.
 QImage copy_canvas(const std::uint8_t* canvas, const Shape& shape)
 {
-    const QImage view(canvas, shape.width, shape.height, shape.width * 4, QImage::Format_ARGB32);
+    const QImage view(canvas, shape.width, shape.height, static_cast<qsizetype>(shape.width) * 4,
+                      QImage::Format_ARGB32);
     return view.copy();
 }
 

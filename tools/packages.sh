@@ -3,7 +3,7 @@
 
 build_packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
                 libgl-dev libxcb1-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev fonts-wqy-microhei
-                libexif-dev libheif-dev libwebp-dev libjxl-dev)
+                libexif-dev libheif-dev libavif-dev libwebp-dev libjxl-dev)
 test_packages=(libgtest-dev xvfb xauth xdotool x11-utils imagemagick python3
                desktop-file-utils appstream
                clang clang-format clang-tidy libclang-rt-14-dev)

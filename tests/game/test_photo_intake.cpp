@@ -6,6 +6,7 @@
 
 #include "picture/intake.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -220,27 +221,45 @@ TEST_F(PhotoIntakeTest, CutAndOversizedFilesOfEachFormatAreRefused)
     EXPECT_TRUE(boxes.empty());
 }
 
-// The reference picture plays an animated WebP at its own timing; the tiles hold the
+// The reference picture plays an animated WebP or AVIF at its own timing; the tiles hold the
 // first frame.
-TEST_F(PhotoIntakeTest, AnimatedWebpPlaysInTheReferencePicture)
+TEST_F(PhotoIntakeTest, AnimationsPlayInTheReferencePicture)
 {
     constexpr std::uint32_t red = 0xFF0000;
     constexpr std::uint32_t blue = 0x0000FF;
+    const std::vector<Pixels> frames{fixtures::solid(32, 40, red), fixtures::solid(32, 40, blue)};
+    const struct {
+        const char* what;
+        Bytes bytes;
+        int tolerance;
+    } animations[] = {
+        {"WebP", fixtures::webp_animation(frames, 60), 0},
+        {"AVIF sequence", fixtures::avif_sequence(frames, 60), 24},
+    };
     start_program();
-    take(fixtures::webp_animation({fixtures::solid(30, 40, red), fixtures::solid(30, 40, blue)},
-                                  60));
-    EXPECT_TRUE(
-        flat(tk::testing::decode(tk::get_property(ui::图片框1, Property::picture).picture()), red));
-    EXPECT_TRUE(flat(tk::testing::grab(ui::参考图片图片框), red));
+    const auto near = [](const Pixels& shown, std::uint32_t rgb, int tolerance) {
+        return !shown.rgb.empty() && std::ranges::all_of(shown.rgb, [&](std::uint32_t pixel) {
+            return channel_gap(pixel, rgb) <= tolerance;
+        });
+    };
+    for (const auto& animation : animations) {
+        SCOPED_TRACE(animation.what);
+        take(animation.bytes);
+        const Pixels tile =
+            tk::testing::decode(tk::get_property(ui::图片框1, Property::picture).picture());
+        EXPECT_TRUE(near(tile, red, animation.tolerance));
+        EXPECT_TRUE(near(tk::testing::grab(ui::参考图片图片框), red, animation.tolerance));
 
-    bool second_frame_shown = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!second_frame_shown && std::chrono::steady_clock::now() < deadline) {
-        tk::process_events();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        second_frame_shown = flat(tk::testing::grab(ui::参考图片图片框), blue);
+        bool second_frame_shown = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!second_frame_shown && std::chrono::steady_clock::now() < deadline) {
+            tk::process_events();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            second_frame_shown =
+                near(tk::testing::grab(ui::参考图片图片框), blue, animation.tolerance);
+        }
+        EXPECT_TRUE(second_frame_shown);
     }
-    EXPECT_TRUE(second_frame_shown);
 }
 
 } // namespace

@@ -35,8 +35,6 @@ constexpr std::string_view heif_newer =
 constexpr std::string_view heif_deep_mirror =
     "a mirror on a picture of more than 8 bits, which libheif 1.15 cannot apply";
 constexpr std::string_view heif_pyramid = "a layered 'pymd' group, which libheif 1.15 cannot read";
-constexpr std::string_view heif_sequence_only =
-    "an image sequence without a still image, and libheif 1.15 reads no sequences";
 constexpr std::string_view jxl_too_new =
     "a picture that libjxl 0.7 refuses (too many pixels under splines; a 64-bit box size)";
 
@@ -89,8 +87,6 @@ constexpr auto rules = std::to_array<Rule>({
     {"libheif/fuzzing/data/sequence_corpus/*", Verdict::cannot_deal, heif_newer},
     {"libavif/clap_irot_imir_non_essential.avif", Verdict::cannot_deal, heif_deep_mirror},
     {"libavif/pyramid_pymd.avif", Verdict::cannot_deal, heif_pyramid},
-    {"link-u-avif-sample-images/star-10bpc-with-alpha.avifs", Verdict::cannot_deal,
-     heif_sequence_only},
     {"libjxl-testdata/jxl/splines.jxl", Verdict::cannot_deal, jxl_too_new},
     {"libjxl-testdata/jxl/boxes/square-extended-size-container.jxl", Verdict::cannot_deal,
      jxl_too_new},
@@ -189,7 +185,7 @@ constexpr auto rules = std::to_array<Rule>({
     {"libavif/poc_b_506387278.avif", Verdict::either},
     {"libavif/*.avif", Verdict::deal},
     {"libavif/*.jpg", Verdict::deal},
-    {"link-u-avif-sample-images/*.avif", Verdict::deal},
+    {"link-u-avif-sample-images/*.avif*", Verdict::deal},
     {"kimageformats/*", Verdict::deal},
     {"libheif/fuzzing/data/corpus/colors-*", Verdict::deal},
     {"libheif/fuzzing/data/corpus/hevc32.heif", Verdict::deal},

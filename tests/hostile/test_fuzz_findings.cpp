@@ -1,5 +1,7 @@
 // Inputs that fuzzing found, kept as small cases: each one broke the toolkit when found.
 #include "tests/hostile/process_memory.h"
+#include "tests/toolkit/fixtures.h"
+#include "tests/ui/window_fixture.h"
 
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
@@ -248,6 +250,27 @@ TEST_F(HostileCanvasCopy, CopyWithinOneCanvasOverItselfMovesThePixelsAsTheyWere)
         expect_red_only_in(0, 0, 10, 10);
         tk::copy_canvas_rect(target, 0, 0, c.width, c.height, target, c.target_x, c.target_y);
         expect_red_only_in(0, 0, c.right, c.bottom);
+    }
+}
+
+// An AVIF sequence whose frames each ask to show for 34 million seconds: the delay, in
+// milliseconds, once overflowed an int (UBSan: float-cast-overflow), which a timer then
+// took as any number at all. Such a frame now stays up for a day.
+using HostileAnimation = MainWindowTest;
+
+TEST_F(HostileAnimation, AvifFrameAskingForYearsStaysUp)
+{
+    constexpr std::uint64_t years_ms = 34'113'700'000;
+    const std::vector<Pixels> frames{fixtures::solid(32, 40, 0xFF0000),
+                                     fixtures::solid(32, 40, 0x0000FF)};
+    picture::take_picture(tk::PictureBytes(fixtures::avif_sequence(frames, years_ms)));
+    for (int i = 0; i < 30; ++i) {
+        tk::process_events();
+        const Pixels shown = tk::testing::grab(ui::参考图片图片框);
+        ASSERT_FALSE(shown.rgb.empty());
+        // The first frame, as AV1 keeps a flat red: red high, blue low.
+        ASSERT_GT(fixtures::red(shown.at(16, 20)), 200);
+        ASSERT_LT(fixtures::blue(shown.at(16, 20)), 60);
     }
 }
 

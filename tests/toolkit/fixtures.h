@@ -68,6 +68,8 @@ Bytes text(std::string_view content);
 Bytes webp(const Pixels& picture); // lossless
 // Frames of one size, each shown for delay_ms, looping forever.
 Bytes webp_animation(const std::vector<Pixels>& frames, int delay_ms);
+// An AVIF image sequence with no still image besides it.
+Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms);
 enum class HeifCodec : std::uint8_t { hevc, av1 }; // HEIC or AVIF
 // Lossy at quality 95; an orientation other than 1 becomes the container's rotation and mirror.
 Bytes heif(const Pixels& picture, HeifCodec codec, int orientation = 1);

@@ -2,6 +2,7 @@
 // that say how a picture is turned, and headers that claim other sizes.
 #include "tests/toolkit/fixtures.h"
 
+#include <avif/avif.h>
 #include <jxl/encode.h>
 #include <libheif/heif.h>
 #include <webp/encode.h>
@@ -162,6 +163,38 @@ Bytes webp_animation(const std::vector<Pixels>& frames, int delay_ms)
     }
     Bytes result(assembled.bytes, assembled.bytes + assembled.size);
     WebPDataClear(&assembled);
+    return result;
+}
+
+Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms)
+{
+    const std::unique_ptr<avifEncoder, decltype(&avifEncoderDestroy)> encoder(avifEncoderCreate(),
+                                                                              avifEncoderDestroy);
+    encoder->speed = AVIF_SPEED_FASTEST;
+    encoder->timescale = 1000; // durations in milliseconds
+    for (const Pixels& frame : frames) {
+        const std::unique_ptr<avifImage, decltype(&avifImageDestroy)> image(
+            avifImageCreate(static_cast<std::uint32_t>(frame.width),
+                            static_cast<std::uint32_t>(frame.height), 8, AVIF_PIXEL_FORMAT_YUV444),
+            avifImageDestroy);
+        std::vector<std::uint8_t> rgb_pixels = rgb_bytes(frame);
+        avifRGBImage rgb{};
+        avifRGBImageSetDefaults(&rgb, image.get());
+        rgb.format = AVIF_RGB_FORMAT_RGB;
+        rgb.pixels = rgb_pixels.data();
+        rgb.rowBytes = static_cast<std::uint32_t>(frame.width * 3);
+        if (avifImageRGBToYUV(image.get(), &rgb) != AVIF_RESULT_OK ||
+            avifEncoderAddImage(encoder.get(), image.get(), delay_ms, AVIF_ADD_IMAGE_FLAG_NONE) !=
+                AVIF_RESULT_OK) {
+            throw std::runtime_error("AVIF sequence encoding failed");
+        }
+    }
+    avifRWData output{};
+    if (avifEncoderFinish(encoder.get(), &output) != AVIF_RESULT_OK) {
+        throw std::runtime_error("AVIF sequence output failed");
+    }
+    Bytes result(output.data, output.data + output.size);
+    avifRWDataFree(&output);
     return result;
 }
 
