@@ -13,6 +13,11 @@ import struct
 import subprocess
 import sys
 
+from fontTools.pens.boundsPen import BoundsPen
+from fontTools.pens.svgPathPen import SVGPathPen
+from fontTools.pens.transformPen import TransformPen
+from fontTools.ttLib import TTCollection
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CJK_FONT = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 TITLE_FONT = "/usr/share/fonts/opentype/urw-base35/URWBookman-Demi.otf"
@@ -139,10 +144,6 @@ def icon_pixels(png_path):
 
 def glyph_path(font, text, size, centre_x, centre_y):
     """The outline of one glyph as SVG path data, its ink box centred on the point given."""
-    from fontTools.pens.boundsPen import BoundsPen
-    from fontTools.pens.svgPathPen import SVGPathPen
-    from fontTools.pens.transformPen import TransformPen
-
     glyphs = font.getGlyphSet()
     name = font.getBestCmap()[ord(text)]
     bounds = BoundsPen(glyphs)
@@ -159,8 +160,6 @@ def glyph_path(font, text, size, centre_x, centre_y):
 
 def write_svg(path):
     """The 64 px layout as a scalable icon, its text as outlines so no font is needed."""
-    from fontTools.ttLib import TTCollection
-
     font = TTCollection(CJK_FONT).fonts[0]
     _, square, _, radius, digit_size, word_size = ICON_LAYOUTS[ICON_SIDE]
     lines = ['<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" '
