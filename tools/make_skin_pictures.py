@@ -2,16 +2,21 @@
 """Draws the window's skin pictures and the application icon from shapes and text.
 
 Writes into assets/ the window background, the five button pictures and app_icon.ico,
-and into desktop/ the 64 x 64 PNG icon for the desktop menu. Needs ImageMagick's
-`convert` and the fonts of the Debian packages fonts-wqy-microhei and fonts-urw-base35.
-Every run writes the same bytes, so the committed files change only with this script.
+and into desktop/icons/ the desktop menu's icon at 48, 64, 128 and 256 pixels and as SVG.
+Needs ImageMagick's `convert`, the fonts of the Debian packages fonts-wqy-microhei and
+fonts-urw-base35, and python3-fonttools for the SVG's outlines of the text. Every run writes
+the same bytes, so the committed files change only with this script.
 """
 
 import pathlib
 import struct
 import subprocess
 import sys
-import tempfile
+
+from fontTools.pens.boundsPen import BoundsPen
+from fontTools.pens.svgPathPen import SVGPathPen
+from fontTools.pens.transformPen import TransformPen
+from fontTools.ttLib import TTCollection
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CJK_FONT = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
@@ -19,6 +24,7 @@ TITLE_FONT = "/usr/share/fonts/opentype/urw-base35/URWBookman-Demi.otf"
 
 RESHUFFLE_CAPTION = "随机\n排列"
 ICON_SIDE = 64
+ICON_NAME = "io.github.tavelin.Tavelin.png"
 
 
 def convert(*args):
@@ -90,24 +96,83 @@ ICON_SQUARES = [
 ]
 
 
-def icon_pixels(png_path):
-    """Draws the icon and returns its pixels as RGB rows, top row first."""
-    args = ["-size", f"{ICON_SIDE}x{ICON_SIDE}", "xc:#2b1a0e"]
+# The icon's geometry at each size it is drawn at: the dark margin around the squares, a
+# square's side, the gap between two squares, the corners' radius and the two text sizes
+# (digits, then the word). Each size is laid out on whole pixels and its text hinted for that
+# size, rather than scaled from another.
+ICON_LAYOUTS = {
+    48: (2, 14, 1, 2, 11, 10),
+    64: (1, 20, 1, 3, 16, 14),
+    128: (2, 40, 2, 6, 32, 28),
+    256: (4, 80, 4, 12, 64, 56),
+}
+ICON_GROUND = "#2b1a0e"
+
+
+def icon_squares(side):
+    """Yields each square's column and row, its left and top edge, text, colour and ink."""
+    margin, square, gap = ICON_LAYOUTS[side][:3]
     for n, (text, colour, ink) in enumerate(ICON_SQUARES):
         row, column = divmod(n, 3)
-        left, top = 1 + 21 * column, 1 + 21 * row
-        args += ["-fill", colour, "-draw",
-                 f"roundrectangle {left},{top} {left + 19},{top + 19} 3,3"]
-        # With centre gravity an offset of 21 moves the text by one square.
-        size = "14" if text == "拼" else "16"
-        args += ["-fill", ink, "-font", CJK_FONT, "-pointsize", size, "-gravity", "center",
-                 "-annotate", f"{21 * (column - 1):+d}{21 * (row - 1):+d}", text]
+        left, top = margin + (square + gap) * column, margin + (square + gap) * row
+        yield column, row, left, top, text, colour, ink
+
+
+def draw_icon(side, png_path):
+    """Draws the icon side x side pixels large into a 24-bit PNG."""
+    _, square, gap, radius, digit_size, word_size = ICON_LAYOUTS[side]
+    pitch = square + gap
+    args = ["-size", f"{side}x{side}", f"xc:{ICON_GROUND}"]
+    for column, row, left, top, text, colour, ink in icon_squares(side):
+        args += ["-fill", colour, "-draw", f"roundrectangle {left},{top} "
+                 f"{left + square - 1},{top + square - 1} {radius},{radius}"]
+        # With centre gravity an offset of one pitch moves the text by one square.
+        size = word_size if text == "拼" else digit_size
+        args += ["-fill", ink, "-font", CJK_FONT, "-pointsize", str(size), "-gravity", "center",
+                 "-annotate", f"{pitch * (column - 1):+d}{pitch * (row - 1):+d}", text]
     convert(*args, *png_out("PNG24", png_path))
+
+
+def icon_pixels(png_path):
+    """Returns the pixels of the drawn 64 x 64 icon as RGB rows, top row first."""
     raw = subprocess.run(["convert", str(png_path), "-depth", "8", "RGB:-"],
                          check=True, capture_output=True).stdout
     stride = ICON_SIDE * 3
     assert len(raw) == stride * ICON_SIDE
     return [raw[y * stride:(y + 1) * stride] for y in range(ICON_SIDE)]
+
+
+def glyph_path(font, text, size, centre_x, centre_y):
+    """The outline of one glyph as SVG path data, its ink box centred on the point given."""
+    glyphs = font.getGlyphSet()
+    name = font.getBestCmap()[ord(text)]
+    bounds = BoundsPen(glyphs)
+    glyphs[name].draw(bounds)
+    x_min, y_min, x_max, y_max = bounds.bounds
+    scale = size / font["head"].unitsPerEm
+    # Font units grow upwards, SVG's downwards.
+    dx = centre_x - scale * (x_min + x_max) / 2
+    dy = centre_y + scale * (y_min + y_max) / 2
+    pen = SVGPathPen(glyphs, ntos=lambda v: f"{v:.2f}".rstrip("0").rstrip("."))
+    glyphs[name].draw(TransformPen(pen, (scale, 0, 0, -scale, dx, dy)))
+    return pen.getCommands()
+
+
+def write_svg(path):
+    """The 64 px layout as a scalable icon, its text as outlines so no font is needed."""
+    font = TTCollection(CJK_FONT).fonts[0]
+    _, square, _, radius, digit_size, word_size = ICON_LAYOUTS[ICON_SIDE]
+    lines = ['<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" '
+             'viewBox="0 0 64 64">',
+             f'  <rect width="64" height="64" fill="{ICON_GROUND}"/>']
+    for _, _, left, top, text, colour, ink in icon_squares(ICON_SIDE):
+        lines.append(f'  <rect x="{left}" y="{top}" width="{square}" height="{square}" '
+                     f'rx="{radius}" fill="{colour}"/>')
+        size = word_size if text == "拼" else digit_size
+        outline = glyph_path(font, text, size, left + square / 2, top + square / 2)
+        lines.append(f'  <path d="{outline}" fill="{ink}"/>')
+    lines.append("</svg>")
+    pathlib.Path(path).write_text("\n".join(lines) + "\n", encoding="utf-8")
 
 
 def write_ico(path, rows):
@@ -147,10 +212,15 @@ def main():
     close_face(assets / "close_normal.jpg", "#3c2414", "#ffffff")
     close_face(assets / "close_active.jpg", "#a86c3e", "#2a1408")
 
-    with tempfile.TemporaryDirectory() as scratch:
-        drawn = pathlib.Path(scratch) / "icon.png"
-        write_ico(assets / "app_icon.ico", icon_pixels(drawn))
-        convert(drawn, *png_out("PNG24", desktop / "io.github.tavelin.Tavelin.png"))
+    # The desktop's icons lie as they are installed into the hicolor theme.
+    hicolor = desktop / "icons" / "hicolor"
+    for side in ICON_LAYOUTS:
+        folder = hicolor / f"{side}x{side}" / "apps"
+        folder.mkdir(parents=True, exist_ok=True)
+        draw_icon(side, folder / ICON_NAME)
+    write_ico(assets / "app_icon.ico", icon_pixels(hicolor / "64x64" / "apps" / ICON_NAME))
+    (hicolor / "scalable" / "apps").mkdir(parents=True, exist_ok=True)
+    write_svg(hicolor / "scalable" / "apps" / ICON_NAME.replace(".png", ".svg"))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 # Debian packages that building, playing and testing need, and a function that installs the
-# missing ones; sourced by play.sh and test.sh.
+# missing ones; sourced by play.sh, test.sh and package.sh.
 
 build_packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
                 libgl-dev libxcb1-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev fonts-wqy-microhei
@@ -7,6 +7,9 @@ build_packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-tr
 test_packages=(libgtest-dev xvfb xauth xdotool x11-utils imagemagick python3
                desktop-file-utils appstream
                clang clang-format clang-tidy libclang-rt-14-dev)
+# CPack reads the program's library dependencies with file and dpkg-shlibdeps; lintian checks
+# the package.
+package_packages=(dpkg-dev file lintian)
 
 # Installs with apt-get whichever of the named packages are not installed yet.
 ensure_packages()

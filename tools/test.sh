@@ -1,12 +1,13 @@
 #!/bin/bash
 # Installs what is missing, builds with warnings as errors, checks the code with clang-format
-# and clang-tidy, runs each fuzz target for a minute, and runs every test twice: in an
-# optimised build and in an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# and clang-tidy, runs each fuzz target for a minute, runs every test twice: in an
+# optimised build and in an AddressSanitizer + UndefinedBehaviorSanitizer build, and builds
+# and checks the Debian package.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
 
-ensure_packages "${build_packages[@]}" "${test_packages[@]}" || exit 1
+ensure_packages "${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}" || exit 1
 
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -32,4 +33,11 @@ for folder in build-ci build-asan; do
     echo "=== tests in $folder"
     ctest --test-dir "$folder" --output-on-failure -j "$(nproc)" || status=1
 done
+echo "=== Debian package"
+if tools/package.sh; then
+    tools/check_package.sh dist/tavelin_*.deb || status=1
+else
+    echo "package build failed" >&2
+    status=1
+fi
 exit $status

@@ -289,8 +289,8 @@ TEST(AppIcon, ShowsNineDistinctSquaresAsTheDesktopIconDoes)
         }
     }
 
-    const std::vector<std::uint8_t> file =
-        asset_checks::read_whole_file(TAVELIN_SOURCE_DIR "/desktop/io.github.tavelin.Tavelin.png");
+    const std::vector<std::uint8_t> file = asset_checks::read_whole_file(
+        TAVELIN_SOURCE_DIR "/desktop/icons/hicolor/64x64/apps/io.github.tavelin.Tavelin.png");
     const Image desktop = decode_png(file);
     ASSERT_EQ(desktop.width, icon_side) << "the desktop icon is missing or not 64 x 64";
     ASSERT_EQ(desktop.height, icon_side);
