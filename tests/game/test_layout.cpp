@@ -65,7 +65,7 @@ const Row layout[] = {
 
 ControlRef ref(const Row& row)
 {
-    return {ui::main_window_id, row.id};
+    return {ids::main_window_id, row.id};
 }
 
 using LayoutTest = WindowTest;
@@ -91,7 +91,7 @@ TEST_F(LayoutTest, EveryControlIsBuiltAsLaidOut)
             EXPECT_EQ(tk::get_int(ref(row), Property::visible), row.shown == Shown::yes ? 1 : 0);
         }
         EXPECT_EQ(tk::testing::has_focus_policy_tab(ref(row)),
-                  row.id == ui::编辑框1.control || row.id == ui::颜色选择器1.control);
+                  row.id == ids::编辑框1.control || row.id == ids::颜色选择器1.control);
     }
 }
 
@@ -129,7 +129,7 @@ Box box_of(ControlRef control)
 TEST_F(LayoutTest, OnlyTheBoardSideControlsLieInTheClientArea)
 {
     load_layout_only();
-    const Box client = box_of(ui::主窗口);
+    const Box client = box_of(ids::主窗口);
     std::vector<std::pair<const char*, Box>> seen;
     for (const Row& row : layout) {
         SCOPED_TRACE(row.name);
@@ -162,8 +162,8 @@ TEST_F(LayoutTest, ProgramOpensAFramelessTitledWindow)
     EXPECT_TRUE(tk::testing::window_is_visible());
     EXPECT_TRUE(tk::testing::window_is_frameless());
     EXPECT_EQ(tk::testing::window_title(), "Tavelin");
-    EXPECT_EQ(tk::get_int(ui::主窗口, Property::width), 500);
-    EXPECT_EQ(tk::get_int(ui::主窗口, Property::height), 505);
+    EXPECT_EQ(tk::get_int(ids::主窗口, Property::width), 500);
+    EXPECT_EQ(tk::get_int(ids::主窗口, Property::height), 505);
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -97,10 +97,10 @@ TEST_F(Soak, HundredThousandStepsKeepEveryRule)
         } else if (action <= 998) {
             picture::take_picture(pictures[static_cast<std::size_t>(pick(0, 2))]);
         } else {
-            tk::testing::release(ui::参考图片图片框, tk::testing::Button::right);
+            tk::testing::release(ids::参考图片图片框, tk::testing::Button::right);
         }
         ASSERT_TRUE(board_is_a_permutation()) << "step " << step;
-        const auto period = tk::get_property(ui::时钟1, Property::timer_period).number();
+        const auto period = tk::get_property(ids::时钟1, Property::timer_period).number();
         ASSERT_EQ(period, game::move_count > 0 ? 500 : 0) << "step " << step;
         if (step == steps / 10) {
             resident_at_warm_up = resident_kib();
