@@ -268,6 +268,8 @@ TEST_F(FinishTest, PressThatMovesNothingOnASolvedBoardFinishes)
         tk::set_property(ids::时钟1, Property::timer_period, moves > 0 ? 500 : 0);
         game::start_time = tk::current_time();
         tk::set_property(ids::提示标签, Property::caption, greeting);
+        // The picture of the last finish lies over the board and would take the press.
+        tk::move_control(ids::主图片框, 314, 388, 100, 100);
         arrange_home();
         press_tile(1);
         ASSERT_EQ(boxes.size(), 1U);

@@ -3,6 +3,7 @@
 #include "tests/ui/window_fixture.h"
 
 #include <chrono>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -163,6 +164,50 @@ TEST_F(WindowBehaviour, TheTransparentEntryPaintsTheEmptyCellInTheFaceColour)
     tk::testing::open_drop_down(ids::颜色选择器1);
     tk::testing::key_in_drop_down(ids::颜色选择器1, transparent_row, ListKey::enter);
     EXPECT_EQ(tk::testing::grab(ids::拼板背景标签).at(150, 200), tk::testing::button_face_rgb());
+}
+
+// The closed picker keeps its colour under every key and wheel turn that would step through
+// it; only a choice confirmed in its open list reaches the empty cell.
+TEST_F(WindowBehaviour, TheClosedPickerChoosesNothing)
+{
+    using tk::testing::Key;
+    const tk::ControlRef picker = ids::颜色选择器1;
+    // Red first, so that every direction and both ends have somewhere else to go.
+    tk::testing::open_drop_down(picker);
+    tk::testing::key_in_drop_down(picker, red_row, ListKey::enter);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"Up", [&] { tk::testing::key_press(picker, Key::up); }},
+        {"Down", [&] { tk::testing::key_press(picker, Key::down); }},
+        {"Left", [&] { tk::testing::key_press(picker, Key::left); }},
+        {"Right", [&] { tk::testing::key_press(picker, Key::right); }},
+        {"PageUp", [&] { tk::testing::key_press(picker, Key::page_up); }},
+        {"PageDown", [&] { tk::testing::key_press(picker, Key::page_down); }},
+        {"Home", [&] { tk::testing::key_press(picker, Key::home); }},
+        {"End", [&] { tk::testing::key_press(picker, Key::end); }},
+        {"typed 黑", [&] { tk::testing::type_key(picker, "黑"); }},
+        {"typed 白", [&] { tk::testing::type_key(picker, "白"); }},
+        {"wheel up", [&] { tk::testing::turn_wheel(picker, 1); }},
+        {"wheel down", [&] { tk::testing::turn_wheel(picker, -1); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        tk::set_property(ids::拼板背景标签, Property::background_colour, marker);
+        step.act();
+        EXPECT_FALSE(tk::testing::drop_down_open(picker));
+        EXPECT_EQ(blank_colour(), marker);
+        EXPECT_EQ(tk::get_property(picker, Property::current_colour).number(), tk::rgb(255, 0, 0));
+        EXPECT_EQ(tk::testing::shown_text(picker), "红色");
+    }
+    tk::process_events();
+    EXPECT_TRUE(tk::testing::window_exists());
+
+    tk::testing::open_drop_down(picker);
+    tk::testing::key_in_drop_down(picker, transparent_row, ListKey::enter);
+    EXPECT_EQ(blank_colour(), tk::default_colour);
 }
 
 } // namespace
