@@ -205,8 +205,10 @@ void on_file_dialog(std::function<std::optional<std::string>(const DialogSeen&)>
                 seen.filters.push_back(types->itemText(i).toStdString());
             }
         }
-        // The patterns are the last bracketed part of the full filter, "name (*.a *.b)".
-        const QString chosen = box.selectedNameFilter();
+        // The patterns are the last bracketed part of the full filter, "name (*.a *.b)"; the
+        // type list and selectedNameFilter show the name alone.
+        const auto* types = box.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        const QString chosen = box.nameFilters().value(types ? types->currentIndex() : 0);
         const auto open = chosen.lastIndexOf(u'(');
         if (open >= 0 && chosen.endsWith(u')')) {
             const QString list = chosen.mid(open + 1, chosen.size() - open - 2);

@@ -167,5 +167,44 @@ TEST_F(LayoutTest, ProgramOpensAFramelessTitledWindow)
     EXPECT_TRUE(boxes.empty());
 }
 
+// Every text of the layout as the window and its file dialog show it.
+TEST_F(LayoutTest, EveryTextReadsAsLaidOut)
+{
+    start_program();
+    tk::testing::press(ids::参考图片图片框, tk::testing::Button::left);
+    tk::testing::release(ids::参考图片图片框, tk::testing::Button::left);
+    ASSERT_EQ(dialogs.size(), 1U);
+    const tk::testing::DialogSeen& dialog = dialogs[0];
+    ASSERT_EQ(dialog.filters.size(), 1U);
+    std::string filter = dialog.filters[0] + "|";
+    for (std::size_t i = 0; i < dialog.patterns.size(); ++i) {
+        filter += (i > 0 ? ";" : "") + dialog.patterns[i];
+    }
+    struct Text {
+        const char* what;
+        std::string shown;
+        const char* expected;
+    };
+    using tk::testing::shown_text;
+    // clang-format off
+    const Text texts[] = {
+        {"window title", tk::testing::window_title(), "Tavelin"},
+        {"分组框1", shown_text(ids::分组框1), "对照图-点击下面可更换图片"},
+        {"标签1", shown_text(ids::标签1), "网址:"},
+        {"背景色标签", shown_text(ids::背景色标签), "空白块颜色："},
+        {"提示标签", shown_text(ids::提示标签), "Tavelin带给你童年的回忆！"},
+        {"标签2", shown_text(ids::标签2), "点击参考图片可以自己选择图片"},
+        {"拼板背景标签", shown_text(ids::拼板背景标签), ""},
+        {"编辑框1", shown_text(ids::编辑框1), "http://tavelin.example.org/gg/tavelin.txt"},
+        {"颜色选择器1", shown_text(ids::颜色选择器1), "透明"},
+        {"通用对话框1 title", dialog.title, "找用于拼图的图片文件"},
+        {"通用对话框1 filter", filter, "图片文件(*.bmp,*.jpg,*.gif)|*.bmp;*.gif;*.jpg"},
+    };
+    // clang-format on
+    for (const Text& text : texts) {
+        EXPECT_EQ(text.shown, text.expected) << text.what;
+    }
+}
+
 } // namespace
 } // namespace tavelin_test
