@@ -270,7 +270,7 @@ void on_random_use(std::function<void(const RandomUse&)> used)
         return;
     }
     test_hooks().random_seeded = [used] { used({.seeded = true}); };
-    test_hooks().random_drawn = [used](int low, int high, int drawn) {
+    test_hooks().random_drawn = [used = std::move(used)](int low, int high, int drawn) {
         used({.low = low, .high = high, .drawn = drawn});
     };
 }
