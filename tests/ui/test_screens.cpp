@@ -1,6 +1,6 @@
 // The window opens centred on the primary screen, wherever that screen lies on the desktop.
 // Run on an off-screen desktop of two screens, the primary one right of the other and lower
-// (Qt adds the screens in the order of their names and makes the first one primary).
+// (set up in tests/ui/CMakeLists.txt).
 #include "tests/ui/window_fixture.h"
 
 namespace {
