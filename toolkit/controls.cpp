@@ -239,8 +239,6 @@ private:
         case Qt::Key_Up:
         case Qt::Key_Down:
             return (event.modifiers() & Qt::AltModifier) == 0;
-        case Qt::Key_Left:
-        case Qt::Key_Right:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
         case Qt::Key_Home:

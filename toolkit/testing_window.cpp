@@ -102,8 +102,8 @@ void click_in_drop_down(ControlRef picker, int row)
 
 void key_press(ControlRef focus, Key key)
 {
-    static constexpr int qt_keys[] = {Qt::Key_Up,     Qt::Key_Down,     Qt::Key_Left, Qt::Key_Right,
-                                      Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+    static constexpr int qt_keys[] = {Qt::Key_Up,       Qt::Key_Down, Qt::Key_PageUp,
+                                      Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
     if (QWidget* widget = focused(focus)) {
         send_key(widget, qt_keys[static_cast<std::size_t>(key)]);
     }

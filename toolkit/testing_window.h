@@ -25,7 +25,7 @@ void key_in_drop_down(ControlRef picker, int row, ListKey key);
 void click_in_drop_down(ControlRef picker, int row);
 
 // The control takes the focus and gets one key: a named one, or one that types the text.
-enum class Key : std::uint8_t { up, down, left, right, page_up, page_down, home, end };
+enum class Key : std::uint8_t { up, down, page_up, page_down, home, end };
 void key_press(ControlRef focus, Key key);
 void type_key(ControlRef focus, const std::string& text);
 // The wheel turns by whole notches over the control, away from the user when positive.

@@ -182,8 +182,6 @@ TEST_F(WindowBehaviour, TheClosedPickerChoosesNothing)
     const Step steps[] = {
         {"Up", [&] { tk::testing::key_press(picker, Key::up); }},
         {"Down", [&] { tk::testing::key_press(picker, Key::down); }},
-        {"Left", [&] { tk::testing::key_press(picker, Key::left); }},
-        {"Right", [&] { tk::testing::key_press(picker, Key::right); }},
         {"PageUp", [&] { tk::testing::key_press(picker, Key::page_up); }},
         {"PageDown", [&] { tk::testing::key_press(picker, Key::page_down); }},
         {"Home", [&] { tk::testing::key_press(picker, Key::home); }},
