@@ -12,6 +12,7 @@
 #include "assets/assets.h"
 #include "game/moves.h"
 #include "game/state.h"
+#include "ids/controls.h"
 #include "picture/intake.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
@@ -50,15 +51,15 @@ int message_boxes = 0;
 // a piece's, and every tile dealt.
 void check_dealt(int width, int height)
 {
-    if (tk::get_int(ui::画板1, Property::width) != width ||
-        tk::get_int(ui::画板1, Property::height) != height) {
+    if (tk::get_int(ids::画板1, Property::width) != width ||
+        tk::get_int(ids::画板1, Property::height) != height) {
         fail("the work canvas does not hold the picture at its size");
     }
-    if (tk::get_int(ui::画板2, Property::width) != width / game::board_columns ||
-        tk::get_int(ui::画板2, Property::height) != height / game::board_rows) {
+    if (tk::get_int(ids::画板2, Property::width) != width / game::board_columns ||
+        tk::get_int(ids::画板2, Property::height) != height / game::board_rows) {
         fail("the scratch canvas is not the size of one piece");
     }
-    for (const tk::ControlRef tile : ui::tile_controls) {
+    for (const tk::ControlRef tile : ids::tile_controls) {
         if (tk::get_property(tile, Property::picture).picture().empty()) {
             fail("a tile holds no piece after the deal");
         }
@@ -93,8 +94,8 @@ void measure_finish(Samples& handler, Samples& painted)
 {
     const bench::PeakWindow window;
     const double start = bench::now_ms();
-    tk::set_property(ui::主图片框, Property::picture, tk::canvas_image(ui::画板1));
-    tk::move_control(ui::主图片框, game::home_left(1), game::home_top(1),
+    tk::set_property(ids::主图片框, Property::picture, tk::canvas_image(ids::画板1));
+    tk::move_control(ids::主图片框, game::home_left(1), game::home_top(1),
                      game::tiles_span(game::tile_width, game::board_columns),
                      game::tiles_span(game::tile_height, game::board_rows));
     const double shown = bench::now_ms();
@@ -123,7 +124,7 @@ void measure_toolkit_decode(const std::string& file, int width, Samples& decode)
     const double start = bench::now_ms();
     const tk::ImageHandle image = tk::load_image(bytes);
     decode.add(bench::now_ms() - start, window.peak_above_start());
-    const int decoded_width = tk::image_width(ui::画板1, image);
+    const int decoded_width = tk::image_width(ids::画板1, image);
     tk::unload_image(image);
     if (decoded_width != width) {
         fail("the toolkit decoded the picture at another size");

@@ -3,8 +3,6 @@
 
 namespace game {
 
-// The main window's created event.
-void handle_window_created();
 // Records the board geometry from the tile controls as they lie now.
 void set_up_board();
 

@@ -3,7 +3,7 @@
 
 #include "game/moves.h"
 #include "game/state.h"
-#include "ui/layout.h"
+#include "ids/controls.h"
 
 #include <string>
 
@@ -40,13 +40,13 @@ bool board_solved()
 
 void finish_game()
 {
-    tk::set_property(ui::时钟1, Property::timer_period, 0);
+    tk::set_property(ids::时钟1, Property::timer_period, 0);
     move_count = 0;
-    tk::set_property(ui::图片框12, Property::visible, 1);
-    tk::set_property(ui::主图片框, Property::picture, tk::canvas_image(ui::画板1));
-    tk::move_control(ui::主图片框, home_left(1), home_top(1), tiles_span(tile_width, board_columns),
-                     tiles_span(tile_height, board_rows));
-    const std::string status = tk::get_property(ui::提示标签, Property::caption).text();
+    tk::set_property(ids::图片框12, Property::visible, 1);
+    tk::set_property(ids::主图片框, Property::picture, tk::canvas_image(ids::画板1));
+    tk::move_control(ids::主图片框, home_left(1), home_top(1),
+                     tiles_span(tile_width, board_columns), tiles_span(tile_height, board_rows));
+    const std::string status = tk::get_property(ids::提示标签, Property::caption).text();
     tk::message_box("成功！" + status, tk::message_information, "恭喜");
 }
 
@@ -54,14 +54,14 @@ void finish_game()
 
 void start_new_game()
 {
-    if (tk::get_property(ui::图片框1, Property::picture).picture().empty()) {
+    if (tk::get_property(ids::图片框1, Property::picture).picture().empty()) {
         tk::message_box("请选择图片", tk::message_warning, "没有图片就不能玩耍了。。。");
         return;
     }
-    tk::set_property(ui::主图片框, Property::picture, tk::canvas_image(ui::画板2));
-    tk::set_property(ui::图片框12, Property::visible, 0);
+    tk::set_property(ids::主图片框, Property::picture, tk::canvas_image(ids::画板2));
+    tk::set_property(ids::图片框12, Property::visible, 0);
     shuffle_board();
-    tk::move_control(ui::主图片框, spare_slot_left, spare_slot_top, tile_width, tile_height);
+    tk::move_control(ids::主图片框, spare_slot_left, spare_slot_top, tile_width, tile_height);
 }
 
 void shuffle_board()
@@ -79,7 +79,7 @@ void handle_tile_press()
         ++move_count;
         if (move_count == 1) {
             start_time = tk::current_time();
-            tk::set_property(ui::时钟1, Property::timer_period, clock_period_ms);
+            tk::set_property(ids::时钟1, Property::timer_period, clock_period_ms);
         }
     }
     const bool solved = board_solved();
@@ -98,7 +98,7 @@ void refresh_status()
     const std::string text = "您用了：" + std::to_string(elapsed / 60) + "分" +
                              std::to_string(elapsed % 60) + "秒 移动" + std::to_string(move_count) +
                              "次";
-    tk::set_property(ui::提示标签, Property::caption, text);
+    tk::set_property(ids::提示标签, Property::caption, text);
 }
 
 } // namespace game

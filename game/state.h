@@ -47,7 +47,7 @@ inline int tiles_span(int tile_size, int count)
 }
 
 void create_global_tables();
-// The exit routine: frees the tables and the picture intake's strings.
+// Frees the tables.
 void release_globals();
 
 } // namespace game

@@ -15,6 +15,9 @@ inline std::string chosen_file_name;
 inline tk::PictureBytes current_picture_bytes;
 inline tk::PictureBytes last_picture_bytes;
 
+// Frees the file name and the picture bytes kept.
+void release_globals();
+
 // The picture compiled into the program, dealt at start.
 const tk::PictureBytes& built_in_picture();
 

@@ -64,12 +64,6 @@ protected:
             raise_event(ref_, &ControlSpec::on_left_press);
         }
     }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::RightButton) {
-            raise_event(ref_, &ControlSpec::on_right_release);
-        }
-    }
 
 private:
     [[nodiscard]] QImage current_still() const { return still_ ? still_->image : QImage(); }
@@ -253,18 +247,47 @@ protected:
         fill();
         QComboBox::paintEvent(event);
     }
+    // A colour is chosen only in the open list: the keys and the wheel that would step through
+    // the closed picker go on to the window instead.
     void keyPressEvent(QKeyEvent* event) override
     {
         fill();
+        if (!view()->isVisible() && steps_the_choice(*event)) {
+            event->ignore();
+            return;
+        }
         QComboBox::keyPressEvent(event);
     }
     void wheelEvent(QWheelEvent* event) override
     {
         fill();
+        if (!view()->isVisible()) {
+            event->ignore();
+            return;
+        }
         QComboBox::wheelEvent(event);
     }
 
 private:
+    // Alt+Down, F4 and Space open the list; these keys and typed letters would choose at once.
+    static bool steps_the_choice(const QKeyEvent& event)
+    {
+        switch (event.key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            return (event.modifiers() & Qt::AltModifier) == 0;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return true;
+        case Qt::Key_Space:
+            return false;
+        default:
+            return !event.text().isEmpty() && event.text().front().isPrint();
+        }
+    }
+
     void fill()
     {
         if (filled_) {

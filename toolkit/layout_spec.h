@@ -77,9 +77,12 @@ struct ControlSpec {
     Resource normal_picture{};  // PicBtn
     Resource hover_picture{};   // PicBtn
     Resource pressed_picture{}; // PicBtn
+    // PicBtn: a left release over the button while it shows pressed, wherever the press began.
     Handler on_click = nullptr;
+    // ColorPicker: a choice confirmed in the open list, the current colour included.
     Handler on_colour_chosen = nullptr;
     Handler on_left_press = nullptr;
+    // A right release over the control, wherever the press began.
     Handler on_right_release = nullptr;
     Handler on_tick = nullptr;
 };

@@ -1,7 +1,7 @@
 // Labels and picture buttons: controls that draw themselves from their settings.
+#include "toolkit/pointer.h"
 #include "toolkit/widget_control.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace tk {
@@ -113,15 +113,29 @@ QImage resource_image(Resource resource)
     return decode_image(resource);
 }
 
-// A push button drawn as one picture per state: normal, hover, pressed. A click
-// is a left press and a left release both over the button.
-class PictureButton final : public QWidget {
+// A push button drawn as one picture per state: normal, hover, pressed. It shows pressed
+// while the pointer is over it with the left button held, wherever the press began, and a
+// left release over it while it shows pressed is a click.
+class PictureButton final : public QWidget, public PointerFollower {
 public:
     PictureButton(ControlRef ref, const ControlSpec& spec, QWidget* parent)
-        : QWidget(parent), ref_(ref), normal_(resource_image(spec.normal_picture)),
-          hover_(resource_image(spec.hover_picture)), pressed_(resource_image(spec.pressed_picture))
+        : QWidget(parent), PointerFollower(static_cast<QWidget&>(*this)), ref_(ref),
+          normal_(resource_image(spec.normal_picture)), hover_(resource_image(spec.hover_picture)),
+          pressed_(resource_image(spec.pressed_picture))
     {
-        setMouseTracking(true);
+    }
+
+    void pointer_moved(bool over, bool left_held) override
+    {
+        set_state(!over ? State::normal : left_held ? State::pressed : State::hover);
+    }
+    void left_released(bool over) override
+    {
+        const bool click = over && state_ == State::pressed;
+        set_state(over ? State::hover : State::normal);
+        if (click) {
+            raise_event(ref_, &ControlSpec::on_click);
+        }
     }
 
 protected:
@@ -133,30 +147,6 @@ protected:
                                : state_ == State::pressed ? pressed_
                                                           : normal_;
         painter.drawImage(QPoint(0, 0), wanted.isNull() ? normal_ : wanted);
-    }
-    void enterEvent(QEnterEvent*) override { set_state(State::hover); }
-    void leaveEvent(QEvent*) override { set_state(State::normal); }
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        const bool over = rect().contains(event->position().toPoint());
-        const bool held = (event->buttons() & Qt::LeftButton) != 0;
-        set_state(!over ? State::normal : held ? State::pressed : State::hover);
-    }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton) {
-            set_state(State::pressed);
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton) {
-            return;
-        }
-        if (rect().contains(event->position().toPoint())) {
-            set_state(State::normal);
-            raise_event(ref_, &ControlSpec::on_click);
-        }
     }
 
 private:

@@ -137,13 +137,20 @@ private:
     QImage background_;
 };
 
-// At log-off or shut-down the session manager asks every program whether it may end: the
-// close request runs, its answer is passed on, and the window itself stays.
+// An X session manager asks for the program's data both when the session ends and when it is
+// merely saved, and Qt does not pass on which. Only an ending session lets programs talk to
+// the user: then the close request runs, its answer is passed on, and the window itself
+// stays. A plain save, which allows no talk, leaves the window as it is; a session that ends
+// without talk closes the window afterwards through the ordinary close.
 void answer_session_manager(QSessionManager& manager)
 {
-    if (!runtime().window || !WindowWidget::may_close()) {
+    if (!runtime().window || !manager.allowsInteraction()) {
+        return;
+    }
+    if (!WindowWidget::may_close()) {
         manager.cancel();
     }
+    manager.release();
 }
 
 // The window's own size writes go through its fixed size, so that the user
@@ -291,6 +298,9 @@ void process_events()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (test_hooks().events_processed) {
+        test_hooks().events_processed();
+    }
 }
 
 void destroy_window(std::uint32_t window_id)
@@ -327,8 +337,8 @@ void load_window(const WindowSpec& window, std::span<const ControlSpec> controls
     rt.window_as_control = ControlSpec{.name = window.title,
                                        .kind = Kind::window,
                                        .id = window.self_control,
-                                       .left = (screen.width() - window.width) / 2,
-                                       .top = (screen.height() - window.height) / 2,
+                                       .left = screen.x() + (screen.width() - window.width) / 2,
+                                       .top = screen.y() + (screen.height() - window.height) / 2,
                                        .width = window.width,
                                        .height = window.height};
     rt.window = new WindowWidget(window);

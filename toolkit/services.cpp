@@ -178,11 +178,18 @@ void seed_random()
     const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
     generator().seed(static_cast<std::uint32_t>(ticks.count()) + 7919u * ++calls);
+    if (test_hooks().random_seeded) {
+        test_hooks().random_seeded();
+    }
 }
 
 int random_int(int low, int high)
 {
-    return std::uniform_int_distribution<int>(low, high)(generator());
+    const int drawn = std::uniform_int_distribution<int>(low, high)(generator());
+    if (test_hooks().random_drawn) {
+        test_hooks().random_drawn(low, high, drawn);
+    }
+    return drawn;
 }
 
 std::string run_directory()

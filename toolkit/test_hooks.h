@@ -12,6 +12,9 @@ struct TestHooks {
     std::function<void(QMessageBox&)> message_box;
     std::function<void(QFileDialog&)> file_dialog;
     std::function<void(int width, int height)> window_size_write;
+    std::function<void()> events_processed;
+    std::function<void()> random_seeded;
+    std::function<void(int low, int high, int drawn)> random_drawn;
 };
 TestHooks& test_hooks();
 

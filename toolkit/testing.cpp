@@ -12,13 +12,17 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QUrl>
+#include <QWindow>
+#include <QtTest/qtestmouse.h>
 
 namespace tk::testing {
 
@@ -26,18 +30,29 @@ namespace {
 
 void send_mouse(ControlRef ref, QEvent::Type type, Button button, int x, int y)
 {
-    QWidget* widget = widget_of(ref);
-    if (!widget) {
-        return;
-    }
     const Qt::MouseButton qt_button = button == Button::left ? Qt::LeftButton : Qt::RightButton;
-    const QPointF local(x, y);
     const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? qt_button : Qt::NoButton;
-    QMouseEvent event(type, local, widget->mapToGlobal(local), qt_button, held, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
+    pointer_event(ref, x, y, type, qt_button, held);
 }
 
 } // namespace
+
+void pointer_event(ControlRef ref, int x, int y, QEvent::Type type, Qt::MouseButton button,
+                   Qt::MouseButtons held)
+{
+    const QWidget* widget = widget_of(ref);
+    QWidget* window = widget ? widget->window() : nullptr;
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle) {
+        return;
+    }
+    // Each event a second apart, so that two presses never make a double click.
+    static int timestamp = 0;
+    timestamp += 1000;
+    const QPointF at = widget->mapTo(window, QPoint(x, y));
+    qt_handleMouseEvent(handle, at, handle->mapToGlobal(at), held, button, type, Qt::NoModifier,
+                        timestamp);
+}
 
 Pixels to_pixels(const QImage& image)
 {
@@ -251,6 +266,20 @@ void on_file_dialog(std::function<std::optional<std::string>(const DialogSeen&)>
                 seen.filters.push_back(types->itemText(i).toStdString());
             }
         }
+        // The patterns are the last bracketed part of the full filter, "name (*.a *.b)"; the
+        // type list and selectedNameFilter show the name alone.
+        const auto* types = box.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        const QString chosen = box.nameFilters().value(types ? types->currentIndex() : 0);
+        const auto open = chosen.lastIndexOf(u'(');
+        if (open >= 0 && chosen.endsWith(u')')) {
+            const QString list = chosen.mid(open + 1, chosen.size() - open - 2);
+            // A pattern matches any case, "*.[bB][mM][pP]": shown here as "*.bmp".
+            static const QRegularExpression any_case(QStringLiteral("\\[(\\w)\\w\\]"));
+            for (QString pattern : list.split(u' ', Qt::SkipEmptyParts)) {
+                seen.patterns.push_back(
+                    pattern.replace(any_case, QStringLiteral("\\1")).toStdString());
+            }
+        }
         seen.directory = QFile::encodeName(box.directory().absolutePath()).toStdString();
         if (const auto* name = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
             seen.prefilled_name = name->text().toStdString();
@@ -285,6 +314,41 @@ void on_file_dialog(std::function<std::optional<std::string>(const DialogSeen&)>
 }
 
 // ---- Added for the game and picture tests ----
+
+void on_events_processed(std::function<void()> processed)
+{
+    test_hooks().events_processed = std::move(processed);
+}
+
+void on_random_use(std::function<void(const RandomUse&)> used)
+{
+    if (!used) {
+        test_hooks().random_seeded = nullptr;
+        test_hooks().random_drawn = nullptr;
+        return;
+    }
+    test_hooks().random_seeded = [used] { used({.seeded = true}); };
+    test_hooks().random_drawn = [used = std::move(used)](int low, int high, int drawn) {
+        used({.low = low, .high = high, .drawn = drawn});
+    };
+}
+
+std::string shown_text(ControlRef control)
+{
+    QWidget* widget = widget_of(control);
+    if (const auto* group = qobject_cast<QGroupBox*>(widget)) {
+        return group->title().toStdString();
+    }
+    if (const auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        return edit->text().toStdString();
+    }
+    if (auto* picker = qobject_cast<QComboBox*>(widget)) {
+        // The picker fills its list when it is first painted.
+        picker->grab();
+        return picker->currentText().toStdString();
+    }
+    return get_property(control, Property::caption).text();
+}
 
 std::uint32_t parent_id(ControlRef control)
 {

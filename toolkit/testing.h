@@ -32,6 +32,8 @@ Pixels decode(const PictureBytes& bytes);
 Pixels backing(ControlRef canvas);
 std::uint32_t button_face_rgb();
 
+// A press or a release at (x, y) of the control, given to Qt as the window system gives it:
+// it reaches whatever lies on top there, or the widget that holds an earlier press.
 enum class Button : std::uint8_t { left, right };
 void press(ControlRef control, Button button, int x = 5, int y = 5);
 void release(ControlRef control, Button button, int x = 5, int y = 5);
@@ -64,8 +66,9 @@ void on_message_box(std::function<void(const MessageSeen&)> seen);
 
 struct DialogSeen {
     std::string title;
-    std::vector<std::string> filters; // as shown in the type list
-    std::vector<std::string> listed;  // the file names the dialog lists, once loaded
+    std::vector<std::string> filters;  // as shown in the type list
+    std::vector<std::string> patterns; // the chosen type's patterns, in lower case (any case)
+    std::vector<std::string> listed;   // the file names the dialog lists, once loaded
     std::vector<std::vector<std::string>> listed_per_filter; // likewise under each type
     std::string directory;
     std::string prefilled_name;
@@ -77,6 +80,23 @@ struct DialogSeen {
 void on_file_dialog(std::function<std::optional<std::string>(const DialogSeen&)> answer);
 
 // ---- Added for the game and picture tests ----
+
+// Called at the end of every process_events call; null stops it.
+void on_events_processed(std::function<void()> processed);
+
+// How the random numbers were used: a seeding, or one number drawn from low ... high.
+struct RandomUse {
+    bool seeded = false;
+    int low = 0;
+    int high = 0;
+    int drawn = 0;
+};
+// Called at every seeding and every draw; null stops it.
+void on_random_use(std::function<void(const RandomUse&)> used);
+
+// The text a control shows: a label's caption, the group box's title, the edit box's text,
+// the colour picker's chosen entry.
+std::string shown_text(ControlRef control);
 
 // The control id of the control whose form holds this one's; 0 when the window
 // itself holds it or the control has no form.

@@ -3,6 +3,8 @@
 
 #include "toolkit/testing.h"
 
+#include <QEvent>
+
 class QImage;
 class QWidget;
 
@@ -12,5 +14,9 @@ namespace tk::testing {
 Pixels to_pixels(const QImage& image);
 // The widget that shows the control; null for a control without a form.
 QWidget* widget_of(ControlRef ref);
+// A mouse event at (x, y) of the control, handed to the window system's side of Qt: Qt
+// delivers it as it would a real one, to whatever lies there or holds the press.
+void pointer_event(ControlRef ref, int x, int y, QEvent::Type type, Qt::MouseButton button,
+                   Qt::MouseButtons held);
 
 } // namespace tk::testing

@@ -22,12 +22,21 @@ QComboBox* combo_of(ControlRef picker)
     return qobject_cast<QComboBox*>(widget_of(picker));
 }
 
-void send_key(QWidget* target, int key)
+void send_key(QWidget* target, int key, const QString& text = {})
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &release);
+}
+
+QWidget* focused(ControlRef control)
+{
+    QWidget* widget = widget_of(control);
+    if (widget) {
+        widget->setFocus();
+    }
+    return widget;
 }
 
 } // namespace
@@ -91,29 +100,43 @@ void click_in_drop_down(ControlRef picker, int row)
     QCoreApplication::processEvents();
 }
 
-void move_pointer(ControlRef control, int x, int y, bool left_held)
+void key_press(ControlRef focus, Key key)
+{
+    static constexpr int qt_keys[] = {Qt::Key_Up,       Qt::Key_Down, Qt::Key_PageUp,
+                                      Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+    if (QWidget* widget = focused(focus)) {
+        send_key(widget, qt_keys[static_cast<std::size_t>(key)]);
+    }
+}
+
+void type_key(ControlRef focus, const std::string& text)
+{
+    if (QWidget* widget = focused(focus)) {
+        send_key(widget, Qt::Key_unknown, QString::fromStdString(text));
+    }
+}
+
+void turn_wheel(ControlRef control, int notches)
 {
     QWidget* widget = widget_of(control);
     if (!widget) {
         return;
     }
-    const QPointF local(x, y);
-    const Qt::MouseButtons held = left_held ? Qt::LeftButton : Qt::NoButton;
-    if (widget->rect().contains(local.toPoint())) {
-        QEnterEvent enter(local, widget->mapToGlobal(local), widget->mapToGlobal(local));
-        QApplication::sendEvent(widget, &enter);
-    }
-    QMouseEvent move(QEvent::MouseMove, local, widget->mapToGlobal(local), Qt::NoButton, held,
-                     Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+void move_pointer(ControlRef control, int x, int y, bool left_held)
+{
+    pointer_event(control, x, y, QEvent::MouseMove, Qt::NoButton,
+                  left_held ? Qt::LeftButton : Qt::NoButton);
 }
 
 void leave(ControlRef control)
 {
-    if (QWidget* widget = widget_of(control)) {
-        QEvent left(QEvent::Leave);
-        QApplication::sendEvent(widget, &left);
-    }
+    move_pointer(control, -1, -1, false);
 }
 
 void on_message_box_button(std::function<void(const ButtonSeen&)> seen)

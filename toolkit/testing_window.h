@@ -24,9 +24,17 @@ void key_in_drop_down(ControlRef picker, int row, ListKey key);
 // A click on the row of the open list.
 void click_in_drop_down(ControlRef picker, int row);
 
-// The pointer moves to (x, y) of the control, with the left button held or not.
+// The control takes the focus and gets one key: a named one, or one that types the text.
+enum class Key : std::uint8_t { up, down, page_up, page_down, home, end };
+void key_press(ControlRef focus, Key key);
+void type_key(ControlRef focus, const std::string& text);
+// The wheel turns by whole notches over the control, away from the user when positive.
+void turn_wheel(ControlRef control, int notches);
+
+// The pointer moves to (x, y) of the control, with the left button held or not; like press and
+// release, through the window system's side of Qt.
 void move_pointer(ControlRef control, int x, int y, bool left_held);
-// The pointer leaves the control for somewhere else of the window.
+// The pointer leaves the control for the point just above and left of it.
 void leave(ControlRef control);
 
 // While each message box is open: the text and the look of its OK button; then it closes.

@@ -1,6 +1,8 @@
 // Place, size and visibility of controls, with and without a form.
 #include "toolkit/widget_control.h"
 
+#include "toolkit/pointer.h"
+
 #include <algorithm>
 
 namespace tk {
@@ -60,6 +62,7 @@ void Control::place(int left, int top, int width, int height)
 WidgetControl::WidgetControl(ControlRef ref, const ControlSpec& spec, QWidget* widget)
     : Control(ref, spec), widget_(widget)
 {
+    route_pointer_events();
     widget_->setGeometry(spec.left, spec.top, spec.width, spec.height);
     widget_->setFocusPolicy(spec.tab_stop ? Qt::StrongFocus : Qt::NoFocus);
     if (spec.pointer == Pointer::hand) {

@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 build=${1:?usage: tools/lint.sh BUILD_FOLDER}
 
 status=0
+declare -A forbidden
 mapfile -t all < <(git ls-files '*.cpp' '*.h')
 if ! clang-format --dry-run --Werror "${all[@]}"; then
     echo "lint: clang-format would change the files above" >&2
@@ -17,5 +18,14 @@ if ! printf '%s\n' "${program[@]}" |
     echo "lint: clang-tidy found the faults above" >&2
     status=1
 fi
+# The layers include only those below them: ui, picture, game, ids, then the toolkit.
+forbidden=(["ids"]="ui|picture|game|assets" ["game"]="ui|picture" ["picture"]="ui"
+           ["toolkit"]="ui|picture|game|ids")
+for layer in "${!forbidden[@]}"; do
+    if git grep -nE "^#include \"(${forbidden[$layer]})/" -- "$layer/"; then
+        echo "lint: $layer/ includes a layer above it" >&2
+        status=1
+    fi
+done
 [ $status -eq 0 ] && echo "lint: clean"
 exit $status

@@ -2,16 +2,19 @@
 #include "ui/layout.h"
 
 #include "assets/assets.h"
-#include "game/board.h"
 #include "game/progress.h"
+#include "ids/controls.h"
 #include "picture/intake.h"
 #include "toolkit/toolkit.h"
+#include "ui/program.h"
 #include "ui/window_behaviour.h"
 
 namespace ui {
 
 namespace {
 
+using namespace ids;
+using tk::ControlRef;
 using tk::ControlSpec;
 using tk::DisplayMode;
 using tk::HAlign;
@@ -130,7 +133,7 @@ const tk::WindowSpec window{.id = main_window_id,
                             .height = 505,
                             .background_picture = assets::window_background,
                             .icon = assets::app_icon,
-                            .on_created = game::handle_window_created,
+                            .on_created = handle_window_created,
                             .on_close_request = handle_close_request,
                             .on_file_drop = picture::handle_picture_drop};
 

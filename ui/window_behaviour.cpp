@@ -1,9 +1,9 @@
 // Window behaviour: the fold-up close, the close button and the blank colour.
 #include "ui/window_behaviour.h"
 
+#include "ids/controls.h"
 #include "picture/intake.h"
 #include "toolkit/toolkit.h"
-#include "ui/layout.h"
 
 namespace ui {
 
@@ -21,10 +21,10 @@ constexpr int themed_look_scheme = 1;
 // loop forever.
 void fold(Property dimension, int limit)
 {
-    auto size = tk::get_property(主窗口, dimension).number();
+    auto size = tk::get_property(ids::主窗口, dimension).number();
     while (size > limit) {
-        tk::set_property(主窗口, dimension, size - shrink_step);
-        const auto after = tk::get_property(主窗口, dimension).number();
+        tk::set_property(ids::主窗口, dimension, size - shrink_step);
+        const auto after = tk::get_property(ids::主窗口, dimension).number();
         if (after == size) {
             return;
         }
@@ -49,13 +49,13 @@ bool handle_close_request()
 
 void handle_close_button()
 {
-    tk::destroy_window(main_window_id);
+    tk::destroy_window(ids::main_window_id);
 }
 
 void handle_blank_colour_pick()
 {
-    tk::set_property(拼板背景标签, Property::background_colour,
-                     tk::get_property(颜色选择器1, Property::current_colour));
+    tk::set_property(ids::拼板背景标签, Property::background_colour,
+                     tk::get_property(ids::颜色选择器1, Property::current_colour));
 }
 
 } // namespace ui

@@ -2,6 +2,7 @@
 #include "tests/game/fixture.h"
 
 #include "picture/intake.h"
+#include "ui/program.h"
 
 #include <cstdlib>
 
@@ -21,7 +22,7 @@ std::array<Place, 12> board()
 {
     std::array<Place, 12> places;
     for (int i = 1; i <= 12; ++i) {
-        places.at(static_cast<std::size_t>(i - 1)) = place_of(ui::tile_controls[i - 1]);
+        places.at(static_cast<std::size_t>(i - 1)) = place_of(ids::tile_controls[i - 1]);
     }
     return places;
 }
@@ -60,7 +61,7 @@ void WindowTest::TearDown()
     tk::testing::destroy_window_now();
     tk::unload_image(picture::decoded_picture);
     picture::decoded_picture = 0;
-    game::release_globals();
+    ui::release_globals();
     tk::testing::on_message_box(nullptr);
     tk::testing::on_file_dialog(nullptr);
 }
@@ -82,14 +83,14 @@ void WindowTest::arrange_home()
     const std::array<Place, 12> homes = solved_board();
     for (int i = 1; i <= 12; ++i) {
         const Place home = homes.at(static_cast<std::size_t>(i - 1));
-        tk::move_control(ui::tile_controls[i - 1], home.left, home.top, 100, 100);
+        tk::move_control(ids::tile_controls[i - 1], home.left, home.top, 100, 100);
     }
 }
 
 void WindowTest::swap_cells(int a, int b)
 {
-    const ControlRef first = ui::tile_controls[a - 1];
-    const ControlRef second = ui::tile_controls[b - 1];
+    const ControlRef first = ids::tile_controls[a - 1];
+    const ControlRef second = ids::tile_controls[b - 1];
     const Place at_first = place_of(first);
     const Place at_second = place_of(second);
     tk::move_control(first, at_second.left, at_second.top, 100, 100);
@@ -98,9 +99,9 @@ void WindowTest::swap_cells(int a, int b)
 
 int WindowTest::tile_next_to_blank()
 {
-    const Place blank = place_of(ui::图片框12);
+    const Place blank = place_of(ids::图片框12);
     for (int i = 1; i <= 11; ++i) {
-        const Place at = place_of(ui::tile_controls[i - 1]);
+        const Place at = place_of(ids::tile_controls[i - 1]);
         if (std::abs(at.left - blank.left) + std::abs(at.top - blank.top) == 100) {
             return i;
         }
@@ -111,8 +112,8 @@ int WindowTest::tile_next_to_blank()
 
 void WindowTest::press_tile(int i)
 {
-    tk::testing::press(ui::tile_controls[i - 1], tk::testing::Button::left);
-    tk::testing::release(ui::tile_controls[i - 1], tk::testing::Button::left);
+    tk::testing::press(ids::tile_controls[i - 1], tk::testing::Button::left);
+    tk::testing::release(ids::tile_controls[i - 1], tk::testing::Button::left);
 }
 
 void WindowTest::click(ControlRef button)

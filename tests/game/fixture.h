@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/state.h"
+#include "ids/controls.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 #include "ui/layout.h"

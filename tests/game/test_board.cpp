@@ -4,6 +4,7 @@
 #include "game/board.h"
 #include "game/progress.h"
 #include "picture/intake.h"
+#include "ui/program.h"
 
 namespace tavelin_test {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(BoardTest, SetUpRecordsHomesAndGeometryFromTheTilesAsLaidOut)
                                           {214, 388}}};
     for (int i = 1; i <= 12; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(game::tile(i), ui::tile_controls[i - 1]);
+        EXPECT_EQ(game::tile(i), ids::tile_controls[i - 1]);
         EXPECT_EQ((Place{game::home_left(i), game::home_top(i)}), homes.at(i - 1));
     }
     EXPECT_EQ(game::tile_width, 100);
@@ -40,11 +41,11 @@ TEST_F(BoardTest, SetUpRecordsHomesAndGeometryFromTheTilesAsLaidOut)
     EXPECT_EQ(game::spare_slot_left, 314);
     EXPECT_EQ(game::spare_slot_top, 388);
 
-    EXPECT_EQ(place_of(ui::拼板背景标签), (Place{14, 88}));
-    EXPECT_EQ(tk::get_int(ui::拼板背景标签, Property::width), 300);
-    EXPECT_EQ(tk::get_int(ui::拼板背景标签, Property::height), 400);
+    EXPECT_EQ(place_of(ids::拼板背景标签), (Place{14, 88}));
+    EXPECT_EQ(tk::get_int(ids::拼板背景标签, Property::width), 300);
+    EXPECT_EQ(tk::get_int(ids::拼板背景标签, Property::height), 400);
     // Only a new game hides the blank.
-    EXPECT_EQ(tk::get_int(ui::图片框12, Property::visible), 1);
+    EXPECT_EQ(tk::get_int(ids::图片框12, Property::visible), 1);
     EXPECT_EQ(board(), homes);
 }
 
@@ -53,17 +54,17 @@ TEST_F(BoardTest, SetUpRecordsHomesAndGeometryFromTheTilesAsLaidOut)
 TEST_F(BoardTest, GeometryFollowsTheFirstTileWhereverItLies)
 {
     load_layout_only();
-    tk::move_control(ui::图片框1, 20, 90, 110, 120);
-    tk::move_control(ui::图片框7, 3, 5, 100, 100);
+    tk::move_control(ids::图片框1, 20, 90, 110, 120);
+    tk::move_control(ids::图片框7, 3, 5, 100, 100);
     game::set_up_board();
 
     EXPECT_EQ((Place{game::home_left(1), game::home_top(1)}), (Place{20, 90}));
     EXPECT_EQ((Place{game::home_left(7), game::home_top(7)}), (Place{3, 5}));
     EXPECT_EQ(game::tile_width, 110);
     EXPECT_EQ(game::tile_height, 120);
-    EXPECT_EQ(place_of(ui::拼板背景标签), (Place{20, 90}));
-    EXPECT_EQ(tk::get_int(ui::拼板背景标签, Property::width), 330);
-    EXPECT_EQ(tk::get_int(ui::拼板背景标签, Property::height), 480);
+    EXPECT_EQ(place_of(ids::拼板背景标签), (Place{20, 90}));
+    EXPECT_EQ(tk::get_int(ids::拼板背景标签, Property::width), 330);
+    EXPECT_EQ(tk::get_int(ids::拼板背景标签, Property::height), 480);
     EXPECT_EQ(game::spare_slot_left, 350);
     EXPECT_EQ(game::spare_slot_top, 450);
 }
@@ -80,9 +81,9 @@ TEST_F(BoardTest, APressOnAnyTileRunsTheTileHandlerForThatTile)
         game::move_count = 0;
         const int beside = i % 3 != 0 ? i + 1 : i - 1;
         swap_cells(12, beside);
-        const Place blank = place_of(ui::图片框12);
+        const Place blank = place_of(ids::图片框12);
         press_tile(i);
-        EXPECT_EQ(place_of(ui::tile_controls[i - 1]), blank);
+        EXPECT_EQ(place_of(ids::tile_controls[i - 1]), blank);
         EXPECT_EQ(game::move_count, 1);
     }
     EXPECT_TRUE(boxes.empty());
@@ -94,7 +95,7 @@ TEST_F(BoardTest, OnlyTilesReachTheTileHandler)
 {
     load_layout_only();
     game::set_up_board();
-    tk::testing::press(ui::主图片框, tk::testing::Button::left);
+    tk::testing::press(ids::主图片框, tk::testing::Button::left);
     EXPECT_TRUE(boxes.empty());
 
     press_tile(12);
@@ -107,7 +108,7 @@ int exit_routine_runs = 0;
 void counted_release()
 {
     ++exit_routine_runs;
-    game::release_globals();
+    ui::release_globals();
 }
 
 TEST_F(BoardTest, ExitRoutineRunsOnceWhenTheWindowIsGone)
@@ -115,7 +116,7 @@ TEST_F(BoardTest, ExitRoutineRunsOnceWhenTheWindowIsGone)
     start_program();
     exit_routine_runs = 0;
     tk::register_exit_routine(counted_release);
-    click(ui::关闭);
+    click(ids::关闭);
     EXPECT_TRUE(tk::testing::window_exists());
     EXPECT_EQ(exit_routine_runs, 0);
     EXPECT_EQ(tk::run_event_loop(), 0);

@@ -15,7 +15,7 @@ tk::PictureBytes picture_of(ControlRef control)
 
 Pixels tile_picture(int k)
 {
-    return tk::testing::decode(picture_of(ui::tile_controls[k - 1]));
+    return tk::testing::decode(picture_of(ids::tile_controls[k - 1]));
 }
 
 struct Size {
@@ -47,19 +47,19 @@ TEST_F(IntakeTest, BuiltInPictureIsCutIntoTwelvePiecesOf165By124)
     start_program();
     const Pixels whole = tk::testing::decode(picture::built_in_picture());
     ASSERT_EQ((Size{whole.width, whole.height}), (Size{497, 497}));
-    EXPECT_EQ(size_of(ui::画板1), (Size{497, 497}));
-    EXPECT_EQ(size_of(ui::画板2), (Size{165, 124}));
-    EXPECT_TRUE(picture_of(ui::参考图片图片框) == picture::built_in_picture());
+    EXPECT_EQ(size_of(ids::画板1), (Size{497, 497}));
+    EXPECT_EQ(size_of(ids::画板2), (Size{165, 124}));
+    EXPECT_TRUE(picture_of(ids::参考图片图片框) == picture::built_in_picture());
     for (int k = 1; k <= 12; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(size_of(ui::tile_controls[k - 1]), (Size{100, 100}));
+        EXPECT_EQ(size_of(ids::tile_controls[k - 1]), (Size{100, 100}));
         EXPECT_TRUE(same_pixels(tile_picture(k), piece(whole, k, {165, 124})));
     }
     // The spare piece beside the board is piece 12.
-    EXPECT_TRUE(same_pixels(tk::testing::decode(picture_of(ui::主图片框)), tile_picture(12)));
-    EXPECT_EQ(place_of(ui::主图片框), (Place{314, 388}));
-    EXPECT_EQ(size_of(ui::主图片框), (Size{100, 100}));
-    EXPECT_EQ(tk::get_int(ui::图片框12, Property::visible), 0);
+    EXPECT_TRUE(same_pixels(tk::testing::decode(picture_of(ids::主图片框)), tile_picture(12)));
+    EXPECT_EQ(place_of(ids::主图片框), (Place{314, 388}));
+    EXPECT_EQ(size_of(ids::主图片框), (Size{100, 100}));
+    EXPECT_EQ(tk::get_int(ids::图片框12, Property::visible), 0);
 }
 
 // Pieces of exactly 100 x 100 are shown on their tiles unscaled, pixel for
@@ -72,19 +72,19 @@ TEST_F(IntakeTest, PicturesOf300By400AndALittleMoreGiveUnscaledPieces)
         SCOPED_TRACE(::testing::Message() << size);
         const Pixels whole = pattern(size.width, size.height);
         picture::take_picture(bmp_file(whole));
-        EXPECT_EQ(size_of(ui::画板1), size);
-        EXPECT_EQ(size_of(ui::画板2), (Size{100, 100}));
+        EXPECT_EQ(size_of(ids::画板1), size);
+        EXPECT_EQ(size_of(ids::画板2), (Size{100, 100}));
         for (int k = 1; k <= 12; ++k) {
             SCOPED_TRACE(k);
-            EXPECT_EQ(size_of(ui::tile_controls[k - 1]), (Size{100, 100}));
+            EXPECT_EQ(size_of(ids::tile_controls[k - 1]), (Size{100, 100}));
             EXPECT_TRUE(same_pixels(tile_picture(k), piece(whole, k, {100, 100})));
-            EXPECT_TRUE(same_pixels(tk::testing::grab(ui::tile_controls[k - 1]),
+            EXPECT_TRUE(same_pixels(tk::testing::grab(ids::tile_controls[k - 1]),
                                     piece(whole, k, {100, 100})));
         }
-        EXPECT_TRUE(same_pixels(tk::testing::grab(ui::主图片框), piece(whole, 12, {100, 100})));
+        EXPECT_TRUE(same_pixels(tk::testing::grab(ids::主图片框), piece(whole, 12, {100, 100})));
         // A new picture deals a new game but leaves the running count alone.
         EXPECT_EQ(game::move_count, 1);
-        EXPECT_EQ(tk::get_int(ui::时钟1, Property::timer_period), 500);
+        EXPECT_EQ(tk::get_int(ids::时钟1, Property::timer_period), 500);
     }
 }
 
@@ -99,9 +99,9 @@ struct Snapshot {
 Snapshot snapshot()
 {
     Snapshot now{
-        board(), {}, picture_of(ui::主图片框), picture_of(ui::参考图片图片框), game::move_count};
+        board(), {}, picture_of(ids::主图片框), picture_of(ids::参考图片图片框), game::move_count};
     for (int k = 1; k <= 12; ++k) {
-        now.tiles.at(static_cast<std::size_t>(k - 1)) = picture_of(ui::tile_controls[k - 1]);
+        now.tiles.at(static_cast<std::size_t>(k - 1)) = picture_of(ids::tile_controls[k - 1]);
     }
     return now;
 }
@@ -125,14 +125,14 @@ TEST_F(IntakeTest, ThePictureInUseGivenAgainChangesNothing)
     press_tile(tile_next_to_blank());
     const Snapshot before = snapshot();
 
-    tk::testing::release(ui::参考图片图片框, tk::testing::Button::right);
+    tk::testing::release(ids::参考图片图片框, tk::testing::Button::right);
     expect_untouched(before);
 
     const tk::PictureBytes& built_in = picture::built_in_picture();
     const tk::PictureBytes copy(built_in.data(), built_in.size());
     picture::take_picture(copy);
     expect_untouched(before);
-    EXPECT_EQ(tk::get_int(ui::时钟1, Property::timer_period), 500);
+    EXPECT_EQ(tk::get_int(ids::时钟1, Property::timer_period), 500);
 
     const tk::PictureBytes file = bmp_file(pattern(60, 80));
     picture::take_picture(file);
@@ -151,22 +151,22 @@ TEST_F(IntakeTest, AnUndecodablePictureLeavesFlatTilesAndNoReference)
     const std::uint8_t text[] = "not a picture at all";
     for (const tk::PictureBytes& bad : {tk::PictureBytes(text, sizeof text), tk::PictureBytes()}) {
         SCOPED_TRACE(bad.size());
-        tk::testing::release(ui::参考图片图片框, tk::testing::Button::right);
+        tk::testing::release(ids::参考图片图片框, tk::testing::Button::right);
         ASSERT_TRUE(same_pixels(tile_picture(12), piece(whole, 12, {165, 124})));
 
         picture::take_picture(bad);
         EXPECT_EQ(picture::decoded_picture, 0U);
-        EXPECT_EQ(size_of(ui::画板1), (Size{0, 0}));
-        EXPECT_EQ(size_of(ui::画板2), (Size{0, 0}));
-        EXPECT_TRUE(picture_of(ui::参考图片图片框).empty());
-        EXPECT_TRUE(flat(tk::testing::grab(ui::参考图片图片框), 0x806655u));
+        EXPECT_EQ(size_of(ids::画板1), (Size{0, 0}));
+        EXPECT_EQ(size_of(ids::画板2), (Size{0, 0}));
+        EXPECT_TRUE(picture_of(ids::参考图片图片框).empty());
+        EXPECT_TRUE(flat(tk::testing::grab(ids::参考图片图片框), 0x806655u));
         for (int k = 1; k <= 12; ++k) {
             SCOPED_TRACE(k);
             EXPECT_TRUE(same_pixels(tile_picture(k), Pixels{1, 1, {corner}}));
-            EXPECT_TRUE(flat(tk::testing::grab(ui::tile_controls[k - 1]), corner));
+            EXPECT_TRUE(flat(tk::testing::grab(ids::tile_controls[k - 1]), corner));
         }
-        EXPECT_TRUE(flat(tk::testing::grab(ui::主图片框), corner));
-        EXPECT_EQ(tk::get_int(ui::图片框12, Property::visible), 0);
+        EXPECT_TRUE(flat(tk::testing::grab(ids::主图片框), corner));
+        EXPECT_EQ(tk::get_int(ids::图片框12, Property::visible), 0);
     }
     EXPECT_TRUE(boxes.empty());
 }
@@ -184,11 +184,11 @@ TEST_F(IntakeTest, APictureTooSmallToCutDealsTheRemainsOfTheLastPiece)
     const Pixels whole = tk::testing::decode(picture::built_in_picture());
     for (const Case& c : {Case{{2, 400}, {1, 100}}, Case{{300, 3}, {100, 1}}}) {
         SCOPED_TRACE(::testing::Message() << c.picture);
-        tk::testing::release(ui::参考图片图片框, tk::testing::Button::right);
+        tk::testing::release(ids::参考图片图片框, tk::testing::Button::right);
         const tk::PictureBytes file = bmp_file(pattern(c.picture.width, c.picture.height));
         picture::take_picture(file);
-        EXPECT_EQ(size_of(ui::画板1), c.picture);
-        EXPECT_TRUE(picture_of(ui::参考图片图片框) == file);
+        EXPECT_EQ(size_of(ids::画板1), c.picture);
+        EXPECT_TRUE(picture_of(ids::参考图片图片框) == file);
         const Pixels remains = crop(whole, 330, 372, c.remains.width, c.remains.height);
         for (int k = 1; k <= 12; ++k) {
             EXPECT_TRUE(same_pixels(tile_picture(k), remains)) << k;

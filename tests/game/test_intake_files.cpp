@@ -13,7 +13,7 @@ namespace {
 Pixels tile_picture(int k)
 {
     return tk::testing::decode(
-        tk::get_property(ui::tile_controls[k - 1], Property::picture).picture());
+        tk::get_property(ids::tile_controls[k - 1], Property::picture).picture());
 }
 
 // True when each tile k holds piece k of the picture, cut into pieces of w x h.
@@ -29,10 +29,10 @@ bool dealt(const Pixels& whole, int w, int h)
 
 class IntakeFileTest : public WindowTest {
 protected:
-    void press_reference() { tk::testing::press(ui::参考图片图片框, tk::testing::Button::left); }
+    void press_reference() { tk::testing::press(ids::参考图片图片框, tk::testing::Button::left); }
     void release_reference()
     {
-        tk::testing::release(ui::参考图片图片框, tk::testing::Button::right);
+        tk::testing::release(ids::参考图片图片框, tk::testing::Button::right);
     }
 
     TempFolder folder;
@@ -42,14 +42,14 @@ TEST_F(IntakeFileTest, DialogCancelledBeforeAnyChoiceChangesNothing)
 {
     start_program();
     const std::array<Place, 12> before = board();
-    const tk::PictureBytes first_tile = tk::get_property(ui::图片框1, Property::picture).picture();
+    const tk::PictureBytes first_tile = tk::get_property(ids::图片框1, Property::picture).picture();
     press_reference();
     ASSERT_EQ(dialogs.size(), 1U);
     EXPECT_EQ(dialogs[0].directory, tk::run_directory());
     EXPECT_TRUE(picture::chosen_file_name.empty());
     EXPECT_EQ(board(), before);
     EXPECT_TRUE(
-        tk::get_property(ui::图片框1, Property::picture).picture().shares_buffer_with(first_tile));
+        tk::get_property(ids::图片框1, Property::picture).picture().shares_buffer_with(first_tile));
 }
 
 // A right-button release brings the built-in picture back; a dialog cancelled
@@ -76,7 +76,7 @@ TEST_F(IntakeFileTest, CancelAfterTheBuiltInPictureCameBackDealsTheChosenFileAga
     EXPECT_NE(dialogs[1].prefilled_name.find("chosen.bmp"), std::string::npos);
     EXPECT_EQ(picture::chosen_file_name, path);
     EXPECT_TRUE(dealt(chosen, 30, 30));
-    EXPECT_EQ(tk::get_int(ui::画板1, Property::width), 90);
+    EXPECT_EQ(tk::get_int(ids::画板1, Property::width), 90);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -88,10 +88,10 @@ TEST_F(IntakeFileTest, PngContentInAFileNamedJpgIsDealt)
     const Pixels chosen = pattern(30, 40);
     dialog_answer = folder.write("really_a_png.jpg", png_file(chosen));
     press_reference();
-    EXPECT_EQ(tk::get_int(ui::画板1, Property::width), 30);
-    EXPECT_EQ(tk::get_int(ui::画板1, Property::height), 40);
+    EXPECT_EQ(tk::get_int(ids::画板1, Property::width), 30);
+    EXPECT_EQ(tk::get_int(ids::画板1, Property::height), 40);
     EXPECT_TRUE(dealt(chosen, 10, 10));
-    EXPECT_EQ(tk::get_int(ui::图片框12, Property::visible), 0);
+    EXPECT_EQ(tk::get_int(ids::图片框12, Property::visible), 0);
 }
 
 // A dropped file is read and dealt as a file confirmed in the dialog: it becomes the
@@ -121,8 +121,8 @@ TEST_F(IntakeFileTest, DroppedFileIsTakenAsIfConfirmedInTheDialog)
     EXPECT_TRUE(dealt(dropped, 20, 20));
 
     ASSERT_TRUE(tk::testing::drop_on_window({text}));
-    EXPECT_EQ(tk::get_int(ui::画板1, Property::width), 0);
-    EXPECT_TRUE(tk::get_property(ui::参考图片图片框, Property::picture).picture().empty());
+    EXPECT_EQ(tk::get_int(ids::画板1, Property::width), 0);
+    EXPECT_TRUE(tk::get_property(ids::参考图片图片框, Property::picture).picture().empty());
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -150,14 +150,14 @@ TEST_F(IntakeFileTest, TwoFrameGifPlaysInTheReferencePicture)
     dialog_answer = folder.write("two_frames.gif", two_frame_gif(30, 40, red, blue));
     press_reference();
     EXPECT_TRUE(dealt(Pixels{30, 40, std::vector<std::uint32_t>(30 * 40, red)}, 10, 10));
-    EXPECT_TRUE(flat(tk::testing::grab(ui::参考图片图片框), red));
+    EXPECT_TRUE(flat(tk::testing::grab(ids::参考图片图片框), red));
 
     bool second_frame_shown = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (!second_frame_shown && std::chrono::steady_clock::now() < deadline) {
         tk::process_events();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        second_frame_shown = flat(tk::testing::grab(ui::参考图片图片框), blue);
+        second_frame_shown = flat(tk::testing::grab(ids::参考图片图片框), blue);
     }
     EXPECT_TRUE(second_frame_shown);
 }

@@ -65,7 +65,7 @@ const Row layout[] = {
 
 ControlRef ref(const Row& row)
 {
-    return {ui::main_window_id, row.id};
+    return {ids::main_window_id, row.id};
 }
 
 using LayoutTest = WindowTest;
@@ -91,7 +91,7 @@ TEST_F(LayoutTest, EveryControlIsBuiltAsLaidOut)
             EXPECT_EQ(tk::get_int(ref(row), Property::visible), row.shown == Shown::yes ? 1 : 0);
         }
         EXPECT_EQ(tk::testing::has_focus_policy_tab(ref(row)),
-                  row.id == ui::编辑框1.control || row.id == ui::颜色选择器1.control);
+                  row.id == ids::编辑框1.control || row.id == ids::颜色选择器1.control);
     }
 }
 
@@ -129,7 +129,7 @@ Box box_of(ControlRef control)
 TEST_F(LayoutTest, OnlyTheBoardSideControlsLieInTheClientArea)
 {
     load_layout_only();
-    const Box client = box_of(ui::主窗口);
+    const Box client = box_of(ids::主窗口);
     std::vector<std::pair<const char*, Box>> seen;
     for (const Row& row : layout) {
         SCOPED_TRACE(row.name);
@@ -162,9 +162,49 @@ TEST_F(LayoutTest, ProgramOpensAFramelessTitledWindow)
     EXPECT_TRUE(tk::testing::window_is_visible());
     EXPECT_TRUE(tk::testing::window_is_frameless());
     EXPECT_EQ(tk::testing::window_title(), "Tavelin");
-    EXPECT_EQ(tk::get_int(ui::主窗口, Property::width), 500);
-    EXPECT_EQ(tk::get_int(ui::主窗口, Property::height), 505);
+    EXPECT_EQ(tk::get_int(ids::主窗口, Property::width), 500);
+    EXPECT_EQ(tk::get_int(ids::主窗口, Property::height), 505);
     EXPECT_TRUE(boxes.empty());
+}
+
+// Every text of the layout as the window and its file dialog show it.
+TEST_F(LayoutTest, EveryTextReadsAsLaidOut)
+{
+    start_program();
+    tk::testing::press(ids::参考图片图片框, tk::testing::Button::left);
+    tk::testing::release(ids::参考图片图片框, tk::testing::Button::left);
+    ASSERT_EQ(dialogs.size(), 1U);
+    const tk::testing::DialogSeen& dialog = dialogs[0];
+    ASSERT_EQ(dialog.filters.size(), 2U);
+    std::string filter = dialog.filters[0] + "|";
+    for (std::size_t i = 0; i < dialog.patterns.size(); ++i) {
+        filter += (i > 0 ? ";" : "") + dialog.patterns[i];
+    }
+    struct Text {
+        const char* what;
+        std::string shown;
+        const char* expected;
+    };
+    using tk::testing::shown_text;
+    // clang-format off
+    const Text texts[] = {
+        {"window title", tk::testing::window_title(), "Tavelin"},
+        {"分组框1", shown_text(ids::分组框1), "对照图-点击下面可更换图片"},
+        {"标签1", shown_text(ids::标签1), "网址:"},
+        {"背景色标签", shown_text(ids::背景色标签), "空白块颜色："},
+        {"提示标签", shown_text(ids::提示标签), "Tavelin带给你童年的回忆！"},
+        {"标签2", shown_text(ids::标签2), "点击参考图片可以自己选择图片"},
+        {"拼板背景标签", shown_text(ids::拼板背景标签), ""},
+        {"编辑框1", shown_text(ids::编辑框1), "http://tavelin.example.org/gg/tavelin.txt"},
+        {"颜色选择器1", shown_text(ids::颜色选择器1), "透明"},
+        {"通用对话框1 title", dialog.title, "找用于拼图的图片文件"},
+        {"通用对话框1 filter", filter, "图片文件(*.bmp,*.jpg,*.gif)|*.bmp;*.gif;*.jpg"},
+        {"通用对话框1 second type", dialog.filters[1], "所有图片文件"},
+    };
+    // clang-format on
+    for (const Text& text : texts) {
+        EXPECT_EQ(text.shown, text.expected) << text.what;
+    }
 }
 
 } // namespace

@@ -63,7 +63,7 @@ TEST_F(MoveRuleTest, OnlyADirectNeighbourSwapsCellsWithTheBlank)
                 expected.at(11) = *c.blank_after;
             }
             game::last_move_accepted = before;
-            game::try_move_tile(ui::tile_controls[c.tile - 1]);
+            game::try_move_tile(ids::tile_controls[c.tile - 1]);
             EXPECT_EQ(game::last_move_accepted, c.blank_after ? 1 : 0);
             EXPECT_EQ(board(), expected);
         }
@@ -79,8 +79,8 @@ TEST_F(MoveRuleTest, ASecondCallMovesTheTileBack)
         SCOPED_TRACE(c.what);
         blank_in_the_middle();
         const std::array<Place, 12> start = board();
-        game::try_move_tile(ui::tile_controls[c.tile - 1]);
-        game::try_move_tile(ui::tile_controls[c.tile - 1]);
+        game::try_move_tile(ids::tile_controls[c.tile - 1]);
+        game::try_move_tile(ids::tile_controls[c.tile - 1]);
         EXPECT_EQ(game::last_move_accepted, 1);
         EXPECT_EQ(board(), start);
     }
@@ -161,10 +161,10 @@ TEST_F(ShuffleTest, ManyShufflesGiveSolvableUncountedBoards)
     EXPECT_EQ(blank_cells.size(), 12U);
     EXPECT_EQ(std::count(tile_left_home.begin(), tile_left_home.end(), true), 11);
     EXPECT_EQ(game::move_count, 0);
-    EXPECT_EQ(tk::get_int(ui::时钟1, Property::timer_period), 0);
-    EXPECT_EQ(tk::get_property(ui::提示标签, Property::caption).text(),
+    EXPECT_EQ(tk::get_int(ids::时钟1, Property::timer_period), 0);
+    EXPECT_EQ(tk::get_property(ids::提示标签, Property::caption).text(),
               "Tavelin带给你童年的回忆！");
-    EXPECT_EQ(tk::get_int(ui::图片框12, Property::visible), 0);
+    EXPECT_EQ(tk::get_int(ids::图片框12, Property::visible), 0);
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -133,9 +133,9 @@ protected:
     // The work canvas holds the shown picture at its size, block for block.
     void expect_shown(const Pixels& shown, int tolerance)
     {
-        ASSERT_EQ(tk::get_int(ui::画板1, Property::width), shown.width);
-        ASSERT_EQ(tk::get_int(ui::画板1, Property::height), shown.height);
-        const Pixels canvas = tk::testing::backing(ui::画板1);
+        ASSERT_EQ(tk::get_int(ids::画板1, Property::width), shown.width);
+        ASSERT_EQ(tk::get_int(ids::画板1, Property::height), shown.height);
+        const Pixels canvas = tk::testing::backing(ids::画板1);
         for (int y = block / 2; y < shown.height; y += block) {
             for (int x = block / 2; x < shown.width; x += block) {
                 EXPECT_LE(channel_gap(canvas.at(x, y), shown.at(x, y)), tolerance)
@@ -147,9 +147,9 @@ protected:
 
     void expect_refused()
     {
-        EXPECT_EQ(tk::get_int(ui::画板1, Property::width), 0);
-        EXPECT_EQ(tk::get_int(ui::画板1, Property::height), 0);
-        EXPECT_TRUE(tk::get_property(ui::参考图片图片框, Property::picture).picture().empty());
+        EXPECT_EQ(tk::get_int(ids::画板1, Property::width), 0);
+        EXPECT_EQ(tk::get_int(ids::画板1, Property::height), 0);
+        EXPECT_TRUE(tk::get_property(ids::参考图片图片框, Property::picture).picture().empty());
     }
 };
 
@@ -246,9 +246,9 @@ TEST_F(PhotoIntakeTest, AnimationsPlayInTheReferencePicture)
         SCOPED_TRACE(animation.what);
         take(animation.bytes);
         const Pixels tile =
-            tk::testing::decode(tk::get_property(ui::图片框1, Property::picture).picture());
+            tk::testing::decode(tk::get_property(ids::图片框1, Property::picture).picture());
         EXPECT_TRUE(near(tile, red, animation.tolerance));
-        EXPECT_TRUE(near(tk::testing::grab(ui::参考图片图片框), red, animation.tolerance));
+        EXPECT_TRUE(near(tk::testing::grab(ids::参考图片图片框), red, animation.tolerance));
 
         bool second_frame_shown = false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -256,7 +256,7 @@ TEST_F(PhotoIntakeTest, AnimationsPlayInTheReferencePicture)
             tk::process_events();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             second_frame_shown =
-                near(tk::testing::grab(ui::参考图片图片框), blue, animation.tolerance);
+                near(tk::testing::grab(ids::参考图片图片框), blue, animation.tolerance);
         }
         EXPECT_TRUE(second_frame_shown);
     }

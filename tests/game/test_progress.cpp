@@ -16,12 +16,12 @@ const std::string greeting = "Tavelin带给你童年的回忆！";
 
 std::string caption()
 {
-    return tk::get_property(ui::提示标签, Property::caption).text();
+    return tk::get_property(ids::提示标签, Property::caption).text();
 }
 
 int clock_period()
 {
-    return tk::get_int(ui::时钟1, Property::timer_period);
+    return tk::get_int(ids::时钟1, Property::timer_period);
 }
 
 tk::TimeStamp seconds_ago(std::int64_t seconds)
@@ -50,9 +50,9 @@ protected:
     {
         start_program();
         arrange_home();
-        game::try_move_tile(ui::图片框9);
-        game::try_move_tile(ui::图片框8);
-        ASSERT_EQ(place_of(ui::图片框12), (Place{114, 288}));
+        game::try_move_tile(ids::图片框9);
+        game::try_move_tile(ids::图片框8);
+        ASSERT_EQ(place_of(ids::图片框12), (Place{114, 288}));
     }
 };
 
@@ -70,7 +70,7 @@ TEST_F(ProgressTest, FirstAcceptedMoveStartsTheClockAndTheCount)
     const tk::TimeStamp after = tk::current_time();
     EXPECT_EQ(game::move_count, 1);
     EXPECT_EQ(clock_period(), 500);
-    EXPECT_TRUE(tk::testing::timer_active(ui::时钟1));
+    EXPECT_TRUE(tk::testing::timer_active(ids::时钟1));
     EXPECT_GE(game::start_time.seconds, before.seconds);
     EXPECT_LE(game::start_time.seconds, after.seconds);
     expect_status(caption(), "您用了：0分0秒 移动1次", "您用了：0分1秒 移动1次",
@@ -170,11 +170,11 @@ protected:
                 box,
                 clock_period(),
                 game::move_count,
-                tk::get_int(ui::图片框12, Property::visible),
-                place_of(ui::主图片框),
-                tk::get_int(ui::主图片框, Property::width),
-                tk::get_int(ui::主图片框, Property::height),
-                tk::testing::decode(tk::get_property(ui::主图片框, Property::picture).picture()),
+                tk::get_int(ids::图片框12, Property::visible),
+                place_of(ids::主图片框),
+                tk::get_int(ids::主图片框, Property::width),
+                tk::get_int(ids::主图片框, Property::height),
+                tk::testing::decode(tk::get_property(ids::主图片框, Property::picture).picture()),
                 caption()};
         });
     }
@@ -206,7 +206,7 @@ TEST_F(FinishTest, SolvingStopsTheClockShowsThePictureAndCongratulates)
     EXPECT_EQ(finish.cover_picture.height, 497);
     EXPECT_TRUE(finish.cover_picture.rgb == whole.rgb);
 
-    EXPECT_FALSE(tk::testing::timer_active(ui::时钟1));
+    EXPECT_FALSE(tk::testing::timer_active(ids::时钟1));
     EXPECT_EQ(game::start_time.seconds, started.seconds);
     EXPECT_EQ(caption(), finish.caption);
 }
@@ -221,10 +221,10 @@ TEST_F(FinishTest, NextGameCountsAfreshAfterAFinish)
     press_tile(9);
     ASSERT_EQ(boxes.size(), 1U);
 
-    click(ui::重新排列按扭);
-    EXPECT_EQ(place_of(ui::主图片框), (Place{314, 388}));
-    EXPECT_EQ(tk::get_int(ui::主图片框, Property::width), 100);
-    EXPECT_EQ(tk::get_int(ui::图片框12, Property::visible), 0);
+    click(ids::重新排列按扭);
+    EXPECT_EQ(place_of(ids::主图片框), (Place{314, 388}));
+    EXPECT_EQ(tk::get_int(ids::主图片框, Property::width), 100);
+    EXPECT_EQ(tk::get_int(ids::图片框12, Property::visible), 0);
     EXPECT_EQ(game::move_count, 0);
     const tk::TimeStamp before = tk::current_time();
     press_tile(tile_next_to_blank());
@@ -243,7 +243,7 @@ TEST_F(FinishTest, ReshuffleDuringAGameKeepsTheCountAndTheClock)
     const tk::TimeStamp started = game::start_time;
     const std::string status = caption();
 
-    click(ui::重新排列按扭);
+    click(ids::重新排列按扭);
     EXPECT_EQ(game::move_count, 2);
     EXPECT_EQ(game::start_time.seconds, started.seconds);
     EXPECT_EQ(clock_period(), 500);
@@ -265,9 +265,11 @@ TEST_F(FinishTest, PressThatMovesNothingOnASolvedBoardFinishes)
         SCOPED_TRACE(moves);
         boxes.clear();
         game::move_count = moves;
-        tk::set_property(ui::时钟1, Property::timer_period, moves > 0 ? 500 : 0);
+        tk::set_property(ids::时钟1, Property::timer_period, moves > 0 ? 500 : 0);
         game::start_time = tk::current_time();
-        tk::set_property(ui::提示标签, Property::caption, greeting);
+        tk::set_property(ids::提示标签, Property::caption, greeting);
+        // The picture of the last finish lies over the board and would take the press.
+        tk::move_control(ids::主图片框, 314, 388, 100, 100);
         arrange_home();
         press_tile(1);
         ASSERT_EQ(boxes.size(), 1U);
@@ -288,14 +290,14 @@ TEST_F(FinishTest, NewGameWithoutAPictureWarnsAndChangesNothing)
 {
     load_layout_only();
     game::set_up_board();
-    click(ui::重新排列按扭);
+    click(ids::重新排列按扭);
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].text, "请选择图片");
     EXPECT_EQ(boxes[0].title, "没有图片就不能玩耍了。。。");
     EXPECT_EQ(boxes[0].icon, tk::message_warning);
-    EXPECT_EQ(tk::get_int(ui::图片框12, Property::visible), 1);
-    EXPECT_TRUE(tk::get_property(ui::主图片框, Property::picture).picture().empty());
-    EXPECT_EQ(place_of(ui::主图片框), (Place{314, 388}));
+    EXPECT_EQ(tk::get_int(ids::图片框12, Property::visible), 1);
+    EXPECT_TRUE(tk::get_property(ids::主图片框, Property::picture).picture().empty());
+    EXPECT_EQ(place_of(ids::主图片框), (Place{314, 388}));
     EXPECT_EQ(board(), solved_board());
     EXPECT_EQ(caption(), greeting);
 }

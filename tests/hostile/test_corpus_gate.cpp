@@ -10,9 +10,9 @@
 #include "tests/ui/window_fixture.h"
 
 #include "game/state.h"
+#include "ids/controls.h"
 #include "picture/intake.h"
 #include "toolkit/testing.h"
-#include "ui/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ std::vector<fs::path> corpus_files(const fs::path& corpus)
 
 Size board_picture_size()
 {
-    return {tk::get_int(ui::画板1, Property::width), tk::get_int(ui::画板1, Property::height)};
+    return {tk::get_int(ids::画板1, Property::width), tk::get_int(ids::画板1, Property::height)};
 }
 
 // What reading and dealing one file cost, and the size it was dealt at (0 x 0: refused).
@@ -82,7 +82,7 @@ void expect_dealt_as(Size board)
         EXPECT_EQ((Size{tile.width, tile.height}), piece);
     }
     const bool dealt = board.width > 0 && board.height > 0;
-    EXPECT_EQ(tk::get_property(ui::参考图片图片框, Property::picture).picture().empty(), !dealt);
+    EXPECT_EQ(tk::get_property(ids::参考图片图片框, Property::picture).picture().empty(), !dealt);
 }
 
 struct Worst {

@@ -3,6 +3,9 @@
 #include "tests/toolkit/fixtures.h"
 #include "tests/ui/window_fixture.h"
 
+#include "ids/controls.h"
+#include "picture/intake.h"
+
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
@@ -266,7 +269,7 @@ TEST_F(HostileAnimation, AvifFrameAskingForYearsStaysUp)
     picture::take_picture(tk::PictureBytes(fixtures::avif_sequence(frames, years_ms)));
     for (int i = 0; i < 30; ++i) {
         tk::process_events();
-        const Pixels shown = tk::testing::grab(ui::参考图片图片框);
+        const Pixels shown = tk::testing::grab(ids::参考图片图片框);
         ASSERT_FALSE(shown.rgb.empty());
         // The first frame, as AV1 keeps a flat red: red high, blue low.
         ASSERT_GT(fixtures::red(shown.at(16, 20)), 200);

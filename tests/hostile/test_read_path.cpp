@@ -5,9 +5,9 @@
 #include "tests/ui/window_fixture.h"
 
 #include "game/state.h"
+#include "ids/controls.h"
 #include "picture/intake.h"
 #include "toolkit/testing.h"
-#include "ui/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -156,11 +156,11 @@ protected:
 
     static void press_reference()
     {
-        tk::testing::press(ui::参考图片图片框, tk::testing::Button::left);
+        tk::testing::press(ids::参考图片图片框, tk::testing::Button::left);
     }
-    static int board_width() { return tk::get_int(ui::画板1, Property::width); }
+    static int board_width() { return tk::get_int(ids::画板1, Property::width); }
     // A picture other than the built-in one: the BMP of the piece canvas, 165 x 124.
-    static Bytes other_picture() { return bytes_of(tk::canvas_image(ui::画板2)); }
+    static Bytes other_picture() { return bytes_of(tk::canvas_image(ids::画板2)); }
 
     TempFolder folder;
     std::optional<std::string> dialog_answer;
@@ -175,7 +175,7 @@ TEST_F(HostileIntake, ChosenFileRemovedBeforeItIsReadAgainLeavesTheBoardBlank)
     dialog_answer = chosen.string();
     press_reference();
     ASSERT_EQ(board_width(), 165);
-    tk::testing::release(ui::参考图片图片框, tk::testing::Button::right);
+    tk::testing::release(ids::参考图片图片框, tk::testing::Button::right);
     ASSERT_EQ(board_width(), 497);
 
     fs::remove(chosen);
@@ -183,19 +183,19 @@ TEST_F(HostileIntake, ChosenFileRemovedBeforeItIsReadAgainLeavesTheBoardBlank)
     press_reference();
     EXPECT_EQ(picture::chosen_file_name, chosen.string());
     EXPECT_EQ(board_width(), 0);
-    EXPECT_EQ(tk::get_int(ui::画板1, Property::height), 0);
-    EXPECT_TRUE(tk::get_property(ui::参考图片图片框, Property::picture).picture().empty());
+    EXPECT_EQ(tk::get_int(ids::画板1, Property::height), 0);
+    EXPECT_TRUE(tk::get_property(ids::参考图片图片框, Property::picture).picture().empty());
     const tk::testing::Pixels first =
-        tk::testing::decode(tk::get_property(ui::tile_controls[0], Property::picture).picture());
+        tk::testing::decode(tk::get_property(ids::tile_controls[0], Property::picture).picture());
     EXPECT_EQ(first.width, 1);
     EXPECT_EQ(first.height, 1);
     EXPECT_TRUE(boxes.empty());
 
     // Empty bytes again equal the picture on the board: nothing is dealt anew.
     const tk::PictureBytes tile_before =
-        tk::get_property(ui::tile_controls[0], Property::picture).picture();
+        tk::get_property(ids::tile_controls[0], Property::picture).picture();
     press_reference();
-    EXPECT_TRUE(tk::get_property(ui::tile_controls[0], Property::picture)
+    EXPECT_TRUE(tk::get_property(ids::tile_controls[0], Property::picture)
                     .picture()
                     .shares_buffer_with(tile_before));
 }
@@ -204,11 +204,11 @@ TEST_F(HostileIntake, ChosenFileRemovedBeforeItIsReadAgainLeavesTheBoardBlank)
 TEST_F(HostileIntake, NameThatIsNotUtf8IsReadAgainAfterACancelledDialog)
 {
     const fs::path chosen = folder.write("caf\xE9\xFF.bmp", other_picture());
-    tk::set_property(ui::通用对话框1, Property::file_name, chosen.string());
+    tk::set_property(ids::通用对话框1, Property::file_name, chosen.string());
     press_reference();
     EXPECT_EQ(picture::chosen_file_name, chosen.string());
     EXPECT_EQ(board_width(), 165);
-    EXPECT_EQ(tk::get_int(ui::画板1, Property::height), 124);
+    EXPECT_EQ(tk::get_int(ids::画板1, Property::height), 124);
 }
 
 } // namespace

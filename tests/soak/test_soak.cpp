@@ -67,6 +67,14 @@ protected:
         std::ranges::sort(homes);
         return cells == homes;
     }
+    // A press on the tile reaches it: it is shown, and the finished picture does not lie
+    // over the board.
+    static bool tile_on_top(tk::ControlRef tile)
+    {
+        const bool covered = tk::get_int(ids::主图片框, Property::left) == game::home_left(1) &&
+                             tk::get_int(ids::主图片框, Property::top) == game::home_top(1);
+        return tk::get_int(tile, Property::visible) == 1 && !covered;
+    }
 };
 
 TEST_F(Soak, HundredThousandStepsKeepEveryRule)
@@ -87,9 +95,13 @@ TEST_F(Soak, HundredThousandStepsKeepEveryRule)
         const int count_before = game::move_count;
         const int finishes_before = finishes;
         if (action <= 990) {
-            tk::testing::press(game::tile(pick(1, 12)), tk::testing::Button::left);
+            const tk::ControlRef tile = game::tile(pick(1, 12));
+            const bool reaches_the_tile = tile_on_top(tile);
+            tk::testing::press(tile, tk::testing::Button::left);
             const bool finished = finishes != finishes_before;
-            const int expected = finished ? 0 : count_before + game::last_move_accepted;
+            const int expected = !reaches_the_tile ? count_before
+                                 : finished        ? 0
+                                                   : count_before + game::last_move_accepted;
             ASSERT_EQ(game::move_count, expected) << "step " << step;
         } else if (action <= 995) {
             game::start_new_game();
@@ -97,10 +109,10 @@ TEST_F(Soak, HundredThousandStepsKeepEveryRule)
         } else if (action <= 998) {
             picture::take_picture(pictures[static_cast<std::size_t>(pick(0, 2))]);
         } else {
-            tk::testing::release(ui::参考图片图片框, tk::testing::Button::right);
+            tk::testing::release(ids::参考图片图片框, tk::testing::Button::right);
         }
         ASSERT_TRUE(board_is_a_permutation()) << "step " << step;
-        const auto period = tk::get_property(ui::时钟1, Property::timer_period).number();
+        const auto period = tk::get_property(ids::时钟1, Property::timer_period).number();
         ASSERT_EQ(period, game::move_count > 0 ? 500 : 0) << "step " << step;
         if (step == steps / 10) {
             resident_at_warm_up = resident_kib();

@@ -54,7 +54,7 @@ class Looks : public MainWindowTest {};
 
 TEST_F(Looks, LabelsPaintTheirEdgeAlignmentAndEffect)
 {
-    const Pixels status = tk::testing::grab(ui::提示标签);
+    const Pixels status = tk::testing::grab(ids::提示标签);
     EXPECT_EQ(status.at(0, 0), rgb(128, 128, 128)) << "shadow on the top and left";
     EXPECT_EQ(status.at(0, 12), rgb(128, 128, 128));
     EXPECT_EQ(status.at(471, 23), rgb(255, 255, 255)) << "light on the bottom and right";
@@ -73,7 +73,7 @@ TEST_F(Looks, LabelsPaintTheirEdgeAlignmentAndEffect)
         tk::ControlRef label;
         bool right_aligned;
     };
-    const Case cases[] = {{ui::标签1, false}, {ui::背景色标签, true}};
+    const Case cases[] = {{ids::标签1, false}, {ids::背景色标签, true}};
     const std::uint32_t face = tk::testing::button_face_rgb();
     for (const Case& c : cases) {
         tk::set_property(c.label, tk::Property::width, 200);
@@ -89,7 +89,7 @@ TEST_F(Looks, LabelsPaintTheirEdgeAlignmentAndEffect)
     }
 
     // The raised effect: a white copy of the caption one pixel right of and below the ink.
-    const Pixels raised = tk::testing::grab(ui::标签2);
+    const Pixels raised = tk::testing::grab(ids::标签2);
     const auto ink = extent_where(
         raised, [](int, int, std::uint32_t c) { return channel(c, 16) - channel(c, 8) > 60; });
     const auto light = extent_where(raised, [face](int, int, std::uint32_t c) {
@@ -109,45 +109,45 @@ TEST_F(Looks, ThePictureButtonsFollowThePointer)
     const Pixels hover = picture_of(assets::reshuffle_hover);
     const Pixels pressed = picture_of(assets::reshuffle_pressed);
     const auto shows = [](const Pixels& picture) {
-        return tk::testing::grab(ui::重新排列按扭).rgb == picture.rgb;
+        return tk::testing::grab(ids::重新排列按扭).rgb == picture.rgb;
     };
     EXPECT_TRUE(shows(normal));
-    tk::testing::move_pointer(ui::重新排列按扭, 30, 30, false);
+    tk::testing::move_pointer(ids::重新排列按扭, 30, 30, false);
     EXPECT_TRUE(shows(hover));
-    tk::testing::press(ui::重新排列按扭, Button::left, 30, 30);
+    tk::testing::press(ids::重新排列按扭, Button::left, 30, 30);
     EXPECT_TRUE(shows(pressed));
-    EXPECT_TRUE(tk::testing::has_hand_pointer(ui::重新排列按扭));
+    EXPECT_TRUE(tk::testing::has_hand_pointer(ids::重新排列按扭));
 
     // Moved off with the button held, then released there: no click, so no reshuffle.
-    const int left_before = tk::get_int(ui::图片框12, tk::Property::left);
-    const int top_before = tk::get_int(ui::图片框12, tk::Property::top);
+    const int left_before = tk::get_int(ids::图片框12, tk::Property::left);
+    const int top_before = tk::get_int(ids::图片框12, tk::Property::top);
     std::vector<int> lefts;
-    for (const tk::ControlRef tile : ui::tile_controls) {
+    for (const tk::ControlRef tile : ids::tile_controls) {
         lefts.push_back(tk::get_int(tile, tk::Property::left) * 1000 +
                         tk::get_int(tile, tk::Property::top));
     }
-    tk::testing::move_pointer(ui::重新排列按扭, 90, 30, true);
+    tk::testing::move_pointer(ids::重新排列按扭, 90, 30, true);
     EXPECT_TRUE(shows(normal));
-    tk::testing::release(ui::重新排列按扭, Button::left, 90, 30);
+    tk::testing::release(ids::重新排列按扭, Button::left, 90, 30);
     std::vector<int> after;
-    for (const tk::ControlRef tile : ui::tile_controls) {
+    for (const tk::ControlRef tile : ids::tile_controls) {
         after.push_back(tk::get_int(tile, tk::Property::left) * 1000 +
                         tk::get_int(tile, tk::Property::top));
     }
     EXPECT_EQ(after, lefts);
-    EXPECT_EQ(tk::get_int(ui::图片框12, tk::Property::left), left_before);
-    EXPECT_EQ(tk::get_int(ui::图片框12, tk::Property::top), top_before);
-    EXPECT_FALSE(tk::testing::has_hand_pointer(ui::关闭));
+    EXPECT_EQ(tk::get_int(ids::图片框12, tk::Property::left), left_before);
+    EXPECT_EQ(tk::get_int(ids::图片框12, tk::Property::top), top_before);
+    EXPECT_FALSE(tk::testing::has_hand_pointer(ids::关闭));
 }
 
 TEST_F(Looks, TheCloseButtonShowsOnePictureHoveredAndPressed)
 {
     const Pixels active = picture_of(assets::close_active);
-    EXPECT_EQ(tk::testing::grab(ui::关闭).rgb, picture_of(assets::close_normal).rgb);
-    tk::testing::move_pointer(ui::关闭, 15, 15, false);
-    EXPECT_EQ(tk::testing::grab(ui::关闭).rgb, active.rgb);
-    tk::testing::press(ui::关闭, Button::left, 15, 15);
-    EXPECT_EQ(tk::testing::grab(ui::关闭).rgb, active.rgb);
+    EXPECT_EQ(tk::testing::grab(ids::关闭).rgb, picture_of(assets::close_normal).rgb);
+    tk::testing::move_pointer(ids::关闭, 15, 15, false);
+    EXPECT_EQ(tk::testing::grab(ids::关闭).rgb, active.rgb);
+    tk::testing::press(ids::关闭, Button::left, 15, 15);
+    EXPECT_EQ(tk::testing::grab(ids::关闭).rgb, active.rgb);
 }
 
 TEST_F(Looks, TheBackgroundIsTiledFromTheTopLeftCorner)

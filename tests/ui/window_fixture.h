@@ -2,9 +2,11 @@
 #pragma once
 
 #include "game/state.h"
+#include "ids/controls.h"
 #include "picture/intake.h"
 #include "toolkit/testing_window.h"
 #include "ui/layout.h"
+#include "ui/program.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,6 @@ protected:
         }
         tk::unload_image(picture::decoded_picture);
         picture::decoded_picture = 0;
-        game::release_globals();
+        ui::release_globals();
     }
 };
