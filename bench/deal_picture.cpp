@@ -4,9 +4,9 @@
 // Loads the main window offscreen as the program does, then alternates N times between
 // the deal of FILE (take_picture on freshly read bytes, then the first paint), the
 // finish (the whole picture shown over the board) and the floor (one decode of the same
-// bytes by the format's own library: libjpeg-turbo, libpng, libheif, libwebp or libjxl). Then it
-// times the built-in picture's deal with its shuffle and presses on the board. Prints one table of
-// medians and ratios.
+// bytes by the format's own library: libjpeg-turbo, libpng, libheif, libwebp or libjxl).
+// Then it times the built-in picture's deal with its shuffle and presses on the board.
+// Prints one table of medians and ratios.
 #include "bench/floor_decode.h"
 #include "bench/measure.h"
 

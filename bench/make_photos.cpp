@@ -28,12 +28,16 @@ namespace {
 
 using bench::Scene;
 
-// An Exif block that holds the orientation alone: "Exif\0\0", a little-endian TIFF header
-// and a first IFD of one entry, tag 0x0112 (SHORT, 1 value).
+// An Exif block that holds the orientation alone.
 std::array<std::uint8_t, 32> exif_with_orientation(std::uint8_t orientation)
 {
-    return {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 0x2A,        0, 8, 0, 0, 0, 1, 0,
-            0x12, 0x01, 3,   0,   1, 0, 0,   0,   orientation, 0, 0, 0, 0, 0, 0, 0};
+    return {
+        'E',  'x',  'i',  'f', 0, 0,                             // what the APP1 block holds
+        'I',  'I',  0x2A, 0,   8, 0, 0, 0,                       // little-endian TIFF, IFD at 8
+        1,    0,                                                 // the first IFD: one entry
+        0x12, 0x01, 3,    0,   1, 0, 0, 0, orientation, 0, 0, 0, // 0x0112, SHORT, 1 value
+        0,    0,    0,    0,                                     // no further IFD
+    };
 }
 
 // With an orientation of 2 to 8, the file carries an Exif block that records it.
