@@ -107,26 +107,25 @@ struct Photo {
     Kind kind;
 };
 
-std::string file_name(const Photo& photo, int width, int height)
+const char* file_ending(Kind kind)
 {
-    const std::string stem = "photo-" + std::to_string(width) + "x" + std::to_string(height);
-    switch (photo.kind) {
+    switch (kind) {
     case Kind::jpeg:
-        return stem + ".jpg";
+        return ".jpg";
     case Kind::jpeg_exif6:
-        return stem + "-exif6.jpg";
+        return "-exif6.jpg";
     case Kind::png:
-        return stem + ".png";
+        return ".png";
     case Kind::heic:
-        return stem + ".heic";
+        return ".heic";
     case Kind::avif:
-        return stem + ".avif";
+        return ".avif";
     case Kind::webp:
-        return stem + ".webp";
+        return ".webp";
     case Kind::jxl:
-        return stem + ".jxl";
+        return ".jxl";
     }
-    return stem;
+    return "";
 }
 
 void write_photo(const Photo& photo, int width, int height, std::uint64_t seed,
@@ -190,7 +189,9 @@ int main(int argc, char** argv)
     for (const Photo& photo : photos) {
         const int w = photo.width / divisor;
         const int h = photo.height / divisor;
-        const std::string path = (folder / file_name(photo, w, h)).string();
+        const std::string name =
+            "photo-" + std::to_string(w) + "x" + std::to_string(h) + file_ending(photo.kind);
+        const std::string path = (folder / name).string();
         const auto start = std::chrono::steady_clock::now();
         write_photo(photo, w, h, seed, path);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

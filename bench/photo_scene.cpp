@@ -164,7 +164,7 @@ public:
         const float depth = sky ? fy / horizon_ : (fy - horizon_) / (height_ - horizon_);
         for (std::size_t x = 0; x < n; ++x) {
             const float across = static_cast<float>(x) / static_cast<float>(width_);
-            Rgb base;
+            Rgb base{};
             float contrast;
             if (sky) {
                 base = mix({60, 110, 190}, {190, 205, 225}, depth);
