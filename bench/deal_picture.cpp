@@ -3,9 +3,10 @@
 // deal_picture FILE [--runs N] [--presses N]
 // Loads the main window offscreen as the program does, then alternates N times between
 // the deal of FILE (take_picture on freshly read bytes, then the first paint), the
-// finish (the whole picture shown over the board) and the floor (one libjpeg-turbo or
-// libpng decode of the same bytes). Then it times the built-in picture's deal with its
-// shuffle and presses on the board. Prints one table of medians and ratios.
+// finish (the whole picture shown over the board) and the floor (one decode of the same
+// bytes by the format's own library: libjpeg-turbo, libpng, libheif, libwebp or libjxl).
+// Then it times the built-in picture's deal with its shuffle and presses on the board.
+// Prints one table of medians and ratios.
 #include "bench/floor_decode.h"
 #include "bench/measure.h"
 
@@ -104,6 +105,7 @@ void measure_finish(Samples& handler, Samples& painted)
     painted.add(bench::now_ms() - start, window.peak_above_start());
 }
 
+// The floor decodes the picture as stored, which an Exif orientation may show turned.
 void measure_floor(const std::string& file, int width, int height, Samples& floor)
 {
     const tk::PictureBytes bytes = tk::read_file(file);
@@ -242,16 +244,16 @@ int main(int argc, char** argv)
     const tk::PictureBytes probe = tk::read_file(options.file);
     const bench::Format format = bench::format_of(probe.span());
     if (format == bench::Format::other) {
-        fail(options.file + " is neither a JPEG nor a PNG file");
+        fail(options.file + " is of no format that the floor decodes");
     }
-    int width = 0;
-    int height = 0;
+    int stored_width = 0;
+    int stored_height = 0;
     {
         const bench::FloorPixels decoded = bench::decode_floor(probe.span());
-        width = decoded.width;
-        height = decoded.height;
+        stored_width = decoded.width;
+        stored_height = decoded.height;
     }
-    const double decoded_bytes = static_cast<double>(width) * height * 4;
+    const double decoded_bytes = static_cast<double>(stored_width) * stored_height * 4;
     const double built_in_bytes = 497.0 * 497.0 * 4;
 
     game::create_global_tables();
@@ -259,6 +261,19 @@ int main(int argc, char** argv)
     tk::testing::on_message_box([](const tk::testing::MessageSeen&) { ++message_boxes; });
     ui::load_main_window();
     tk::process_events();
+    // The size as shown: the stored one, or turned a quarter by an Exif orientation.
+    int width = 0;
+    int height = 0;
+    {
+        const tk::ImageHandle image = tk::load_image(tk::read_file(options.file));
+        width = tk::image_width(ui::画板1, image);
+        height = tk::image_height(ui::画板1, image);
+        tk::unload_image(image);
+    }
+    const bool turned = width == stored_height && height == stored_width && width != height;
+    if (!turned && (width != stored_width || height != stored_height)) {
+        fail("the toolkit decodes the picture at another size than the floor");
+    }
 
     Samples deal;
     Samples deal_painted;
@@ -270,7 +285,7 @@ int main(int argc, char** argv)
         measure_deal(options.file, width, height, deal, deal_painted);
         measure_finish(finish, finish_painted);
         back_to_built_in();
-        measure_floor(options.file, width, height, floor);
+        measure_floor(options.file, stored_width, stored_height, floor);
         measure_toolkit_decode(options.file, width, toolkit_decode);
     }
     Samples built_in_fresh;
@@ -295,17 +310,16 @@ int main(int argc, char** argv)
         fail("a message box came up while measuring");
     }
 
-    const char* kind = format == bench::Format::jpeg ? "JPEG" : "PNG";
-    std::printf("picture  %s: %s %d x %d, %.1f MiB file, %.1f MiB as 32-bit pixels\n",
-                options.file.c_str(), kind, width, height,
+    std::printf("picture  %s: %s %d x %d%s, %.1f MiB file, %.1f MiB as 32-bit pixels\n",
+                options.file.c_str(), bench::format_name(format), width, height,
+                turned ? " (stored turned a quarter)" : "",
                 static_cast<double>(probe.size()) / bench::mib, decoded_bytes / bench::mib);
     std::printf("runs     %d (medians), %d presses; load average %s before, %s after\n\n",
                 options.runs, options.presses, load_before.c_str(), bench::load_average().c_str());
     std::printf("%-34s %10s %-3s %7s %9s %8s   %s\n", "part", "median", "", "x floor", "peak MiB",
                 "x pixels", "target");
     const std::string floor_name =
-        std::string("floor: ") +
-        (format == bench::Format::jpeg ? "libjpeg-turbo decode" : "libpng decode");
+        std::string("floor: ") + bench::floor_library(format) + " decode";
     print_row(floor_name.c_str(), floor, &floor, decoded_bytes, "ms", "");
     print_row("toolkit decode: tk::load_image", toolkit_decode, &floor, decoded_bytes, "ms", "");
     print_row("deal: take_picture", deal, &floor, decoded_bytes, "ms",

@@ -1,4 +1,5 @@
-// The floor: one plain decode of JPEG or PNG bytes into a full-size 32-bit pixel buffer.
+// The floor: one plain decode of a picture's bytes by its format's own library into a
+// full-size 32-bit pixel buffer.
 #pragma once
 
 #include <cstdint>
@@ -7,19 +8,28 @@
 
 namespace bench {
 
-enum class Format : std::uint8_t { jpeg, png, other };
+enum class Format : std::uint8_t { jpeg, png, heic, avif, webp, jxl, other };
 
-// Told by the first bytes, as the program tells it.
+// Told by the first bytes, as the program tells it; HEIC from AVIF by the file's brand.
 Format format_of(std::span<const std::uint8_t> bytes);
+
+// "JPEG", "HEIC" and so on, and the library that decodes it for the floor.
+const char* format_name(Format format);
+const char* floor_library(Format format);
 
 struct FloorPixels {
     int width = 0;
     int height = 0;
-    // width * height pixels of 4 bytes (B, G, R, and a fourth byte).
-    std::unique_ptr<std::uint8_t[]> pixels;
+    // height rows of stride bytes, each row width pixels of 4 bytes in the order that the
+    // library writes at least cost: B, G, R and a fourth byte for JPEG, PNG and WebP; R, G, B
+    // and A for HEIF and JPEG XL, which write no other order of 8-bit samples.
+    std::size_t stride = 0;
+    std::shared_ptr<std::uint8_t> pixels;
 };
 
-// libjpeg-turbo from memory into BGRX, or libpng's simplified reader into BGRA.
+// libjpeg-turbo from memory into BGRX; libpng's simplified reader into BGRA; libheif's
+// primary image as interleaved RGBA in its own buffer; libwebp's WebPDecodeBGRAInto; libjxl
+// single-threaded into RGBA. The picture as stored: an Exif orientation is not applied.
 // Ends the program with a message when the bytes do not decode.
 FloorPixels decode_floor(std::span<const std::uint8_t> bytes);
 

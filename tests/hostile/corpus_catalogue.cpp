@@ -32,9 +32,6 @@ constexpr std::string_view qt_bmp_rle24 = "OS/2 RLE24 compression, which Qt 6.4'
 constexpr std::string_view heif_newer =
     "a HEIF coding newer than libheif 1.15 (H.264, JPEG, JPEG 2000, H.266, uncompressed, "
     "generic compression, the 'mini' box or an image sequence)";
-constexpr std::string_view heif_deep_mirror =
-    "a mirror on a picture of more than 8 bits, which libheif 1.15 cannot apply";
-constexpr std::string_view heif_pyramid = "a layered 'pymd' group, which libheif 1.15 cannot read";
 constexpr std::string_view jxl_too_new =
     "a picture that libjxl 0.7 refuses (too many pixels under splines; a 64-bit box size)";
 
@@ -85,8 +82,6 @@ constexpr auto rules = std::to_array<Rule>({
     {"libheif/tests/data/lightning_mini.heif", Verdict::cannot_deal, heif_newer},
     {"libheif/tests/data/simple_osm_tile_alpha.avif", Verdict::cannot_deal, heif_newer},
     {"libheif/fuzzing/data/sequence_corpus/*", Verdict::cannot_deal, heif_newer},
-    {"libavif/clap_irot_imir_non_essential.avif", Verdict::cannot_deal, heif_deep_mirror},
-    {"libavif/pyramid_pymd.avif", Verdict::cannot_deal, heif_pyramid},
     {"libjxl-testdata/jxl/splines.jxl", Verdict::cannot_deal, jxl_too_new},
     {"libjxl-testdata/jxl/boxes/square-extended-size-container.jxl", Verdict::cannot_deal,
      jxl_too_new},

@@ -1,0 +1,23 @@
+// Writers of the newer photo formats, each through its own library's encoder.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace bench {
+
+enum class HeifCodec : std::uint8_t { hevc, av1 };
+
+// Each takes width * height 8-bit RGB triples, row after row, encodes them at the encoder's
+// ordinary settings and writes the file; it ends the program with a message on failure.
+
+// HEIC through libheif's x265 encoder or AVIF through its aom encoder, quality 90.
+void write_heif(std::span<const std::uint8_t> rgb, int width, int height, HeifCodec codec,
+                const std::string& path);
+// Lossy WebP through libwebp, quality 90.
+void write_webp(std::span<const std::uint8_t> rgb, int width, int height, const std::string& path);
+// JPEG XL through libjxl at its defaults (lossy, distance 1, effort 7).
+void write_jxl(std::span<const std::uint8_t> rgb, int width, int height, const std::string& path);
+
+} // namespace bench
