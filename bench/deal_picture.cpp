@@ -266,8 +266,8 @@ int main(int argc, char** argv)
     int height = 0;
     {
         const tk::ImageHandle image = tk::load_image(tk::read_file(options.file));
-        width = tk::image_width(ui::画板1, image);
-        height = tk::image_height(ui::画板1, image);
+        width = tk::image_width(ids::画板1, image);
+        height = tk::image_height(ids::画板1, image);
         tk::unload_image(image);
     }
     const bool turned = width == stored_height && height == stored_width && width != height;
