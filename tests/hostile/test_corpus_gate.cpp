@@ -2,7 +2,9 @@
 //
 // Each file is read and handed to take_picture in the main window as the program loads it;
 // then its twelve tile pictures are decoded. None may crash (this also runs under ASan and
-// UBSan), and reading and dealing it may neither take more than two seconds nor raise the
+// UBSan), and reading and dealing it may neither take more than two seconds of processor time
+// (the work it costs, whatever else the machine is doing; ten seconds on the clock catch a wait)
+// nor raise the
 // peak memory by more than 1 GiB. Every valid picture of a format we decode is dealt at the
 // size the corpus records for it; every file of another format is refused.
 #include "tests/hostile/corpus_catalogue.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -31,7 +34,8 @@ using hostile::Size;
 using hostile::Verdict;
 using tk::Property;
 
-constexpr double max_seconds = 2.0;
+constexpr double max_seconds = 2.0;       // of processor time, all threads of the process
+constexpr double max_wall_seconds = 10.0; // on the clock
 constexpr std::int64_t max_peak_rise = std::int64_t{1} << 30;
 constexpr std::int64_t mebibyte = std::int64_t{1} << 20;
 
@@ -54,19 +58,30 @@ Size board_picture_size()
 
 // What reading and dealing one file cost, and the size it was dealt at (0 x 0: refused).
 struct Dealing {
-    double seconds = 0;
+    double seconds = 0; // processor time
+    double wall_seconds = 0;
     std::int64_t peak_rise = 0;
     Size board;
 };
+
+// The processor time of the whole process: libheif and libde265 decode in threads of their own.
+double processor_seconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 Dealing deal(const fs::path& file)
 {
     const std::int64_t resident_before = hostile::resident_bytes();
     hostile::reset_peak();
     const auto start = std::chrono::steady_clock::now();
+    const double processor_start = processor_seconds();
     picture::take_picture(tk::read_file(file.string()));
     const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
-    return {taken.count(), hostile::peak_resident_bytes() - resident_before, board_picture_size()};
+    return {processor_seconds() - processor_start, taken.count(),
+            hostile::peak_resident_bytes() - resident_before, board_picture_size()};
 }
 
 // Refused, the canvas is 0 x 0 and each tile gets the 1 x 1 that the piece canvas keeps;
@@ -120,7 +135,8 @@ TEST_F(CorpusGate, EveryFileIsDealtOrRefusedWithinTimeAndMemory)
 
         const Dealing dealing = deal(file);
         const Size board = dealing.board;
-        EXPECT_LE(dealing.seconds, max_seconds) << "dealt at " << board;
+        EXPECT_LE(dealing.seconds, max_seconds) << "processor time, dealt at " << board;
+        EXPECT_LE(dealing.wall_seconds, max_wall_seconds) << "dealt at " << board;
         if (peak_resettable) {
             EXPECT_LE(dealing.peak_rise, max_peak_rise) << "dealt at " << board;
         }
@@ -162,7 +178,7 @@ TEST_F(CorpusGate, EveryFileIsDealtOrRefusedWithinTimeAndMemory)
     }
 
     std::printf("corpus: %d files, %d dealt, %d refused (%d of them valid but listed as not "
-                "dealt), slowest %.2f s (%s), peak +%lld MiB (%s)%s\n",
+                "dealt), slowest %.2f s of processor time (%s), peak +%lld MiB (%s)%s\n",
                 tally.files, tally.dealt, tally.refused, tally.listed_undealt, worst.seconds,
                 worst.slowest.c_str(), static_cast<long long>(worst.peak_rise / mebibyte),
                 worst.hungriest.c_str(),
