@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -92,7 +93,13 @@ protected:
         if (name_.completer() != nullptr && name_.completer()->popup() != nullptr) {
             name_.completer()->popup()->hide();
         }
-        box_.selectFile(typed.absoluteFilePath());
+        // Files selected in the lists would win over the typed name, and a folder among them
+        // would be opened instead.
+        for (auto* view : box_.findChildren<QAbstractItemView*>()) {
+            if (view->selectionModel() != nullptr) {
+                view->selectionModel()->clearSelection();
+            }
+        }
         name_.setText(typed.absoluteFilePath());
         static_cast<QDialog&>(box_).accept();
         return true;
