@@ -19,7 +19,7 @@ namespace tk {
 namespace {
 
 // A picture box: its picture stretched (or as its mode says) over its
-// background colour; a multi-frame GIF, WebP or AVIF plays.
+// background colour, sharp at any size; a multi-frame GIF, WebP or AVIF plays.
 class PicBoxWidget final : public QWidget {
 public:
     PicBoxWidget(ControlRef ref, const ControlSpec& spec, QWidget* parent)
@@ -55,8 +55,13 @@ protected:
         QPainter painter(this);
         const bool playing = movie_ || !frame_.isNull();
         const QImage frame = movie_ ? movie_->currentImage() : playing ? frame_ : current_still();
-        paint_picture(painter, frame, playing ? DisplayMode::stretched : spec_.display_mode, rect(),
-                      to_qcolor(spec_.back_colour));
+        const DisplayMode mode = playing ? DisplayMode::stretched : spec_.display_mode;
+        if (mode == DisplayMode::stretched) {
+            paint_stretched(painter, frame, rect(), to_qcolor(spec_.back_colour), stretched_,
+                            devicePixelRatioF());
+            return;
+        }
+        paint_picture(painter, frame, mode, rect(), to_qcolor(spec_.back_colour));
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -112,6 +117,7 @@ private:
     std::unique_ptr<FramePlayer> frames_;
     QImage frame_;
     QTimer frame_timer_;
+    StretchedPicture stretched_;
 };
 
 class PicBoxControl final : public WidgetControl {

@@ -74,4 +74,31 @@ void paint_picture(QPainter& painter, const QImage& picture, DisplayMode mode, Q
     painter.drawImage(target, picture);
 }
 
+const QImage& StretchedPicture::at(const QImage& picture, QSize device_size)
+{
+    if (picture.cacheKey() != key_ || device_size != size_ || image_.isNull()) {
+        key_ = picture.cacheKey();
+        size_ = device_size;
+        // Qt's smooth scaling averages the area under each pixel when it shrinks.
+        image_ = picture.size() == device_size
+                     ? picture
+                     : picture.scaled(device_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image_;
+}
+
+void paint_stretched(QPainter& painter, const QImage& picture, QRect area, const QColor& background,
+                     StretchedPicture& prepared, qreal device_ratio)
+{
+    painter.fillRect(area, background);
+    const QSize device_size(qRound(area.width() * device_ratio),
+                            qRound(area.height() * device_ratio));
+    if (picture.isNull() || device_size.isEmpty()) {
+        return;
+    }
+    QImage shown = prepared.at(picture, device_size);
+    shown.setDevicePixelRatio(device_ratio);
+    painter.drawImage(area.topLeft(), shown);
+}
+
 } // namespace tk

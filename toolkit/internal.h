@@ -31,6 +31,23 @@ QColor to_qcolor(Colour colour);
 void paint_picture(QPainter& painter, const QImage& picture, DisplayMode mode, QRect area,
                    const QColor& background);
 
+// A picture stretched to a size in device pixels, each pixel the average of the picture's area
+// under it (where the sizes are equal, the picture itself); made again only when the picture
+// or the size changes, so that a paint copies prepared pixels.
+class StretchedPicture {
+public:
+    const QImage& at(const QImage& picture, QSize device_size);
+
+private:
+    qint64 key_ = 0;
+    QSize size_;
+    QImage image_;
+};
+// Fills the area with the background, then draws the picture stretched over it from the
+// prepared pixels, one to one with the device's.
+void paint_stretched(QPainter& painter, const QImage& picture, QRect area, const QColor& background,
+                     StretchedPicture& prepared, qreal device_ratio);
+
 // One live control of the loaded window.
 class Control {
 public:
