@@ -89,8 +89,7 @@ private:
     // last one stays when the animation ends.
     void start_frames()
     {
-        frames_ = sniff_format(bytes_.span()) == PictureFormat::webp ? play_webp(bytes_.span())
-                                                                     : play_avif(bytes_.span());
+        frames_ = play_frames(bytes_.span());
         if (frames_) {
             show_next_frame();
         }

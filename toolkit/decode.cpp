@@ -197,6 +197,44 @@ QImage decode_image(std::span<const std::uint8_t> bytes)
     return {};
 }
 
+int frame_count(std::span<const std::uint8_t> bytes)
+{
+    switch (sniff_format(bytes)) {
+    case PictureFormat::gif:
+        return std::max(1, gif_frame_count(bytes));
+    case PictureFormat::webp:
+        return std::max(1, webp_frame_count(bytes));
+    case PictureFormat::heif:
+        return std::max(1, avif_frame_count(bytes));
+    default:
+        return 1;
+    }
+}
+
+std::unique_ptr<FramePlayer> play_frames(std::span<const std::uint8_t> bytes)
+{
+    switch (sniff_format(bytes)) {
+    case PictureFormat::webp:
+        return play_webp(bytes);
+    case PictureFormat::heif:
+        return play_avif(bytes);
+    default:
+        return nullptr;
+    }
+}
+
+int shown_delay_ms(double asked_ms)
+{
+    constexpr double shortest_ms = 10;
+    constexpr int for_shortest_ms = 100;
+    constexpr int longest_ms = 24 * 60 * 60 * 1000;
+    // Written so that a duration that is not a number counts as a short one.
+    if (!(asked_ms > shortest_ms)) {
+        return for_shortest_ms;
+    }
+    return static_cast<int>(std::min(asked_ms, double{longest_ms}));
+}
+
 int gif_frame_count(std::span<const std::uint8_t> bytes)
 {
     return sniff_format(bytes) == PictureFormat::gif ? count_gif_frames(bytes) : 0;

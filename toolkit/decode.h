@@ -41,8 +41,9 @@ bool within_limits(std::int64_t width, std::int64_t height);
 // limits, or undecodable.
 QImage decode_image(std::span<const std::uint8_t> bytes);
 
-// The number of frames of a GIF, a WebP or an AVIF sequence (1 for a still one, 0 for any
-// other format).
+// The number of frames of a picture: more than 1 for an animated GIF, WebP or AVIF sequence,
+// 1 for any other picture; the single-format counts give 0 for another format.
+int frame_count(std::span<const std::uint8_t> bytes);
 int gif_frame_count(std::span<const std::uint8_t> bytes);
 int webp_frame_count(std::span<const std::uint8_t> bytes);
 int avif_frame_count(std::span<const std::uint8_t> bytes);
@@ -59,9 +60,14 @@ public:
     virtual QImage next(int& delay_ms) = 0;
 };
 // A player of an animated WebP or AVIF sequence, whose bytes must outlive it; null for
-// anything else.
+// anything else (Qt's own player plays a GIF).
+std::unique_ptr<FramePlayer> play_frames(std::span<const std::uint8_t> bytes);
 std::unique_ptr<FramePlayer> play_webp(std::span<const std::uint8_t> bytes);
 std::unique_ptr<FramePlayer> play_avif(std::span<const std::uint8_t> bytes);
+// How long a frame that asks for this many milliseconds stays: as browsers and Qt's GIF player
+// do, 100 ms for 10 ms or less (or a duration that is not a number); at most a day, since a
+// file may ask for more milliseconds than an int holds.
+int shown_delay_ms(double asked_ms);
 
 // The orientation (1 to 8) that an Exif block records in its first IFD: 1 when there is none
 // or the block is malformed. The block starts with its TIFF header, or with "Exif\0\0".

@@ -6,7 +6,6 @@
 
 #include <avif/avif.h>
 
-#include <algorithm>
 #include <memory>
 
 namespace tk {
@@ -19,12 +18,6 @@ constexpr avifRGBFormat qrgb_layout = AVIF_RGB_FORMAT_BGRA;
 #else
 constexpr avifRGBFormat qrgb_layout = AVIF_RGB_FORMAT_ARGB;
 #endif
-
-// As for GIF and WebP: a frame that asks for 10 ms or less shows for 100 ms. A frame may ask
-// for years, more milliseconds than an int holds: it shows for a day, then the next one.
-constexpr double shortest_delay_s = 0.010;
-constexpr int delay_for_shortest_ms = 100;
-constexpr int longest_delay_ms = 24 * 60 * 60 * 1000;
 
 struct DecoderDeleter {
     void operator()(avifDecoder* decoder) const { avifDecoderDestroy(decoder); }
@@ -82,15 +75,6 @@ QImage current_frame(const avifDecoder& decoder)
     return image;
 }
 
-int frame_delay_ms(double seconds)
-{
-    // Written so that a duration that is not a number counts as a short one.
-    if (!(seconds > shortest_delay_s)) {
-        return delay_for_shortest_ms;
-    }
-    return static_cast<int>(std::min(seconds * 1000, double{longest_delay_ms}));
-}
-
 class AvifFrames final : public FramePlayer {
 public:
     explicit AvifFrames(Decoder decoder) : decoder_(std::move(decoder)) {}
@@ -105,7 +89,7 @@ public:
         if (avifDecoderNextImage(decoder_.get()) != AVIF_RESULT_OK) {
             return {};
         }
-        delay_ms = frame_delay_ms(decoder_->imageTiming.duration);
+        delay_ms = shown_delay_ms(decoder_->imageTiming.duration * 1000);
         return current_frame(*decoder_);
     }
 

@@ -27,9 +27,7 @@ std::shared_ptr<const DecodedPicture> decoded(const PictureBytes& bytes)
     auto picture = std::make_shared<DecodedPicture>();
     picture->image = decode_image(bytes.span());
     if (!picture->image.isNull()) {
-        picture->frame_count =
-            std::max({1, gif_frame_count(bytes.span()), webp_frame_count(bytes.span()),
-                      avif_frame_count(bytes.span())});
+        picture->frame_count = frame_count(bytes.span());
     }
     bytes.cache_decode(picture);
     return picture;

@@ -19,10 +19,6 @@ constexpr WEBP_CSP_MODE qrgb_layout = MODE_BGRA;
 constexpr WEBP_CSP_MODE qrgb_layout = MODE_ARGB;
 #endif
 
-// Browsers show frames that ask for 10 ms or less for 100 ms; so does Qt's GIF player.
-constexpr int shortest_delay_ms = 10;
-constexpr int delay_for_shortest_ms = 100;
-
 WebPData webp_data(std::span<const std::uint8_t> bytes)
 {
     return {bytes.data(), bytes.size()};
@@ -148,11 +144,8 @@ public:
         if (WebPAnimDecoderGetNext(decoder_.get(), &canvas, &timestamp) == 0) {
             return {};
         }
-        delay_ms = timestamp - last_timestamp_;
+        delay_ms = shown_delay_ms(timestamp - last_timestamp_);
         last_timestamp_ = timestamp;
-        if (delay_ms <= shortest_delay_ms) {
-            delay_ms = delay_for_shortest_ms;
-        }
         return upright(copy_canvas(canvas, shape_), shape_.orientation);
     }
 
