@@ -87,13 +87,6 @@ Pixels stored_for(const Pixels& shown, int orientation)
     return stored;
 }
 
-int channel_gap(std::uint32_t a, std::uint32_t b)
-{
-    return std::max({std::abs(fixtures::red(a) - fixtures::red(b)),
-                     std::abs(fixtures::green(a) - fixtures::green(b)),
-                     std::abs(fixtures::blue(a) - fixtures::blue(b))});
-}
-
 struct PhotoFormat {
     const char* name;
     std::function<Bytes(const Pixels& stored, int orientation)> make;
@@ -138,7 +131,7 @@ protected:
         const Pixels canvas = tk::testing::backing(ids::画板1);
         for (int y = block / 2; y < shown.height; y += block) {
             for (int x = block / 2; x < shown.width; x += block) {
-                EXPECT_LE(channel_gap(canvas.at(x, y), shown.at(x, y)), tolerance)
+                EXPECT_LE(fixtures::channel_gap(canvas.at(x, y), shown.at(x, y)), tolerance)
                     << "block at " << x << "," << y << std::hex << ": " << canvas.at(x, y)
                     << " for " << shown.at(x, y);
             }
@@ -239,7 +232,7 @@ TEST_F(PhotoIntakeTest, AnimationsPlayInTheReferencePicture)
     start_program();
     const auto near = [](const Pixels& shown, std::uint32_t rgb, int tolerance) {
         return !shown.rgb.empty() && std::ranges::all_of(shown.rgb, [&](std::uint32_t pixel) {
-            return channel_gap(pixel, rgb) <= tolerance;
+            return fixtures::channel_gap(pixel, rgb) <= tolerance;
         });
     };
     for (const auto& animation : animations) {

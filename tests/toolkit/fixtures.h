@@ -3,7 +3,9 @@
 
 #include "toolkit/testing.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +26,12 @@ inline std::uint8_t green(std::uint32_t rgb)
 inline std::uint8_t blue(std::uint32_t rgb)
 {
     return static_cast<std::uint8_t>(rgb);
+}
+// The largest difference between two pixels in any one channel.
+inline int channel_gap(std::uint32_t a, std::uint32_t b)
+{
+    return std::max(
+        {std::abs(red(a) - red(b)), std::abs(green(a) - green(b)), std::abs(blue(a) - blue(b))});
 }
 
 // A picture of w x h whose pixels cycle through four colours, so that a swapped

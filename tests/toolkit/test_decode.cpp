@@ -13,20 +13,13 @@ using fixtures::Bytes;
 using fixtures::Pixels;
 using namespace test_window;
 
-int channel_gap(std::uint32_t a, std::uint32_t b)
-{
-    return std::max({std::abs(fixtures::red(a) - fixtures::red(b)),
-                     std::abs(fixtures::green(a) - fixtures::green(b)),
-                     std::abs(fixtures::blue(a) - fixtures::blue(b))});
-}
-
 void expect_pixels_near(const Pixels& shown, const Pixels& expected, int tolerance)
 {
     ASSERT_EQ(shown.width, expected.width);
     ASSERT_EQ(shown.height, expected.height);
     for (int y = 0; y < expected.height; ++y) {
         for (int x = 0; x < expected.width; ++x) {
-            ASSERT_LE(channel_gap(shown.at(x, y), expected.at(x, y)), tolerance)
+            ASSERT_LE(fixtures::channel_gap(shown.at(x, y), expected.at(x, y)), tolerance)
                 << "at " << x << "," << y << std::hex << ": " << shown.at(x, y) << " for "
                 << expected.at(x, y);
         }
@@ -106,7 +99,8 @@ TEST_F(ToolkitDecoding, CutOffJpegShowsThePartThatArrivedAtItsFullSize)
     const Pixels shown = tk::testing::decode(cut);
     ASSERT_EQ(shown.width, 64);
     for (int x = 0; x < 64; x += 8) {
-        EXPECT_LE(channel_gap(shown.at(x + 4, 4), picture.at(x + 4, 4)), 4) << "block " << x;
+        EXPECT_LE(fixtures::channel_gap(shown.at(x + 4, 4), picture.at(x + 4, 4)), 4)
+            << "block " << x;
     }
     tk::unload_image(handle);
 }
