@@ -84,10 +84,13 @@ protected:
         if (event->type() != QEvent::KeyPress) {
             return QObject::eventFilter(watched, event);
         }
+        // Only a Return asks the file system about the typed name, not every key typed.
         const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+            return QObject::eventFilter(watched, event);
+        }
         const QFileInfo typed(name_.text().trimmed());
-        if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !typed.isAbsolute() ||
-            !typed.isFile()) {
+        if (!typed.isAbsolute() || !typed.isFile()) {
             return QObject::eventFilter(watched, event);
         }
         if (name_.completer() != nullptr && name_.completer()->popup() != nullptr) {
