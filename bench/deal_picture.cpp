@@ -9,6 +9,7 @@
 // Prints one table of medians and ratios.
 #include "bench/floor_decode.h"
 #include "bench/measure.h"
+#include "bench/tile_fidelity.h"
 
 #include "assets/assets.h"
 #include "game/moves.h"
@@ -115,6 +116,19 @@ void measure_floor(const std::string& file, int width, int height, Samples& floo
     floor.add(bench::now_ms() - start, window.peak_above_start());
     if (decoded.width != width || decoded.height != height) {
         fail("the floor decode changed the picture's size");
+    }
+}
+
+// The JPEG floor at 1/8.
+void measure_eighth(const std::string& file, Samples& eighth)
+{
+    const tk::PictureBytes bytes = tk::read_file(file);
+    const bench::PeakWindow window;
+    const double start = bench::now_ms();
+    const bench::FloorPixels decoded = bench::decode_jpeg_eighth(bytes.span());
+    eighth.add(bench::now_ms() - start, window.peak_above_start());
+    if (decoded.width == 0) {
+        fail("the decode at 1/8 gave nothing");
     }
 }
 
@@ -280,12 +294,21 @@ int main(int argc, char** argv)
     Samples finish;
     Samples finish_painted;
     Samples floor;
+    Samples eighth;
     Samples toolkit_decode;
+    const bool jpeg = format == bench::Format::jpeg;
+    double psnr = 0;
     for (int run = 0; run < options.runs; ++run) {
         measure_deal(options.file, width, height, deal, deal_painted);
+        if (run == 0) {
+            psnr = bench::tiles_psnr(tk::testing::decode(tk::read_file(options.file)));
+        }
         measure_finish(finish, finish_painted);
         back_to_built_in();
         measure_floor(options.file, stored_width, stored_height, floor);
+        if (jpeg) {
+            measure_eighth(options.file, eighth);
+        }
         measure_toolkit_decode(options.file, width, toolkit_decode);
     }
     Samples built_in_fresh;
@@ -321,10 +344,17 @@ int main(int argc, char** argv)
     const std::string floor_name =
         std::string("floor: ") + bench::floor_library(format) + " decode";
     print_row(floor_name.c_str(), floor, &floor, decoded_bytes, "ms", "");
+    if (jpeg) {
+        print_row("floor at 1/8: libjpeg-turbo", eighth, &floor, decoded_bytes, "ms", "");
+    }
     print_row("toolkit decode: tk::load_image", toolkit_decode, &floor, decoded_bytes, "ms", "");
-    print_row("deal: take_picture", deal, &floor, decoded_bytes, "ms",
-              "<= 1.3 x floor; 8000 x 6000: peak <= 2.5 x pixels");
-    print_row("deal up to its first paint", deal_painted, &floor, decoded_bytes, "ms", "");
+    print_row("deal: take_picture", deal, &floor, decoded_bytes, "ms", "peak <= 0.1 x pixels");
+    print_row("deal up to its first paint", deal_painted, &floor, decoded_bytes, "ms",
+              "<= 0.6 x floor (200 %: 0.75 x); PNG, photo formats 1.3 x");
+    if (jpeg) {
+        print_row("  the same over the floor at 1/8", deal_painted, &eighth, decoded_bytes, "ms",
+                  "<= 1.2 x");
+    }
     print_row("finish: canvas image over board", finish, &floor, decoded_bytes, "ms",
               "<= 0.3 x floor");
     print_row("finish up to its first paint", finish_painted, &floor, decoded_bytes, "ms", "");
@@ -338,6 +368,7 @@ int main(int argc, char** argv)
     print_row("press, tiles 1 ... 4 home", press_checked, nullptr, decoded_bytes, "us",
               "<= 1000 us");
     print_row("  up to its paint", press_checked_painted, nullptr, decoded_bytes, "us", "");
+    std::printf("\ntiles against the area average of their pieces: %.1f dB (target >= 35)\n", psnr);
     std::printf("\nx floor: median over the runs of the run's time / the run's floor time; "
                 "x pixels: median peak resident memory above the start / (width * height * 4)\n");
     tk::testing::destroy_window_now();

@@ -45,7 +45,7 @@ FloorPixels pixel_buffer(int width, int height)
     return out;
 }
 
-FloorPixels decode_jpeg(std::span<const std::uint8_t> bytes)
+FloorPixels decode_jpeg(std::span<const std::uint8_t> bytes, unsigned denominator)
 {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
@@ -54,6 +54,7 @@ FloorPixels decode_jpeg(std::span<const std::uint8_t> bytes)
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_denom = denominator;
     cinfo.out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(&cinfo);
     FloorPixels out =
@@ -217,7 +218,7 @@ FloorPixels decode_floor(std::span<const std::uint8_t> bytes)
 {
     switch (format_of(bytes)) {
     case Format::jpeg:
-        return decode_jpeg(bytes);
+        return decode_jpeg(bytes, 1);
     case Format::png:
         return decode_png(bytes);
     case Format::heic:
@@ -231,6 +232,11 @@ FloorPixels decode_floor(std::span<const std::uint8_t> bytes)
         break;
     }
     fail("no format that the floor decodes");
+}
+
+FloorPixels decode_jpeg_eighth(std::span<const std::uint8_t> bytes)
+{
+    return decode_jpeg(bytes, 8);
 }
 
 } // namespace bench

@@ -32,5 +32,8 @@ struct FloorPixels {
 // single-threaded into RGBA. The picture as stored: an Exif orientation is not applied.
 // Ends the program with a message when the bytes do not decode.
 FloorPixels decode_floor(std::span<const std::uint8_t> bytes);
+// A JPEG at libjpeg's smallest scale, 1/8, where it decodes each block's average alone: the
+// least that any decode of the file costs, since every block is still read.
+FloorPixels decode_jpeg_eighth(std::span<const std::uint8_t> bytes);
 
 } // namespace bench

@@ -60,8 +60,15 @@ constexpr std::array<tk::ControlSpec, 4> canvases{{
      .display_mode = DisplayMode::centred_fit},
 }};
 
-const tk::WindowSpec window{
-    .id = window_id, .self_control = 0x100, .title = "canvas fuzzing", .width = 64, .height = 48};
+// Pictures are held with as few pixels as cover 4 x 3, so that most JPEG files are held reduced
+// and their natural pixels made only when a step needs them.
+const tk::WindowSpec window{.id = window_id,
+                            .self_control = 0x100,
+                            .title = "canvas fuzzing",
+                            .width = 64,
+                            .height = 48,
+                            .picture_width = 4,
+                            .picture_height = 3};
 
 tk::ControlRef canvas(int index)
 {
@@ -83,6 +90,13 @@ std::uint32_t back_rgb(int index)
         return tk::testing::button_face_rgb();
     }
     return ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
+}
+
+// What the canvas holds, read through a BMP file of it, which leaves a picture held reduced
+// as it is.
+Pixels pixels_of(tk::ControlRef target)
+{
+    return tk::testing::decode(tk::canvas_image(target));
 }
 
 std::uint32_t& pixel(Pixels& pixels, std::int64_t x, std::int64_t y)
@@ -146,10 +160,10 @@ std::vector<Step> read_steps(FuzzedDataProvider& in)
 void resize(const Step& step)
 {
     const tk::ControlRef target = canvas(step.canvas);
-    const Pixels before = tk::testing::backing(target);
+    const Pixels before = pixels_of(target);
     tk::set_property(target, Property::width, step.numbers[0]);
     tk::set_property(target, Property::height, step.numbers[1]);
-    Pixels after = tk::testing::backing(target);
+    Pixels after = pixels_of(target);
     check(after.width == std::max(1, tk::get_int(target, Property::width)));
     check(after.height == std::max(1, tk::get_int(target, Property::height)));
     for (int y = 0; y < after.height; ++y) {
@@ -171,7 +185,7 @@ void give_background(const Step& step, const tk::PictureBytes& picture)
     check(handle != 0 ? kept == picture : kept.empty());
     tk::unload_image(handle);
     check(tk::get_int(target, Property::width) == width);
-    check(tk::testing::backing(target).width == std::max(1, width));
+    check(pixels_of(target).width == std::max(1, width));
 }
 
 // A plain copy: every target pixel whose source pixel lies inside the source takes it, and
@@ -181,8 +195,8 @@ void copy(const Step& step)
     const tk::ControlRef from = canvas(step.canvas);
     const tk::ControlRef to = canvas(step.other);
     const auto [x, y, width, height, to_x, to_y] = step.numbers;
-    const Pixels source = tk::testing::backing(from);
-    Pixels expected = tk::testing::backing(to);
+    const Pixels source = pixels_of(from);
+    Pixels expected = pixels_of(to);
     if (width > 0 && height > 0) {
         const std::int64_t left = std::max<std::int64_t>(to_x, 0);
         const std::int64_t right =
@@ -201,7 +215,7 @@ void copy(const Step& step)
         }
     }
     tk::copy_canvas_rect(from, x, y, width, height, to, to_x, to_y);
-    const Pixels after = tk::testing::backing(to);
+    const Pixels after = pixels_of(to);
     check(after.width == expected.width && after.height == expected.height);
     check(after.rgb == expected.rgb);
 }
@@ -215,7 +229,7 @@ struct HeldImage {
 void take_image(const Step& step, std::vector<HeldImage>& held)
 {
     const tk::ControlRef target = canvas(step.canvas);
-    held.push_back({tk::canvas_image(target), tk::testing::backing(target)});
+    held.push_back({tk::canvas_image(target), pixels_of(target)});
 }
 
 // Each BMP file holds the pixels its canvas had when it was taken, whatever the canvases

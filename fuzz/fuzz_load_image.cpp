@@ -19,5 +19,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!measured_right || tk::image_width({}, handle) != 0) {
         std::abort();
     }
+    // Held with as few pixels as cover 4 x 3: the reduced picture still stands for the whole
+    // natural one, with any spare part of a pixel at one end only.
+    const tk::ReducedImage reduced = tk::decode_reduced(bytes.span(), QSize(4, 3));
+    const int r = reduced.reduction;
+    const QSize held = reduced.image.size();
+    const bool covers = reduced.image.isNull()
+                            ? handle == 0
+                            : (r == 1 ? held == reduced.natural
+                                      : held.width() * r >= reduced.natural.width() &&
+                                            (held.width() - 1) * r < reduced.natural.width() &&
+                                            held.height() * r >= reduced.natural.height() &&
+                                            (held.height() - 1) * r < reduced.natural.height()) &&
+                                  reduced.natural == QSize(width, height) &&
+                                  reduced.offset.x() >= 0 && reduced.offset.x() < r &&
+                                  reduced.offset.y() >= 0 && reduced.offset.y() < r;
+    if (!covers) {
+        std::abort();
+    }
     return 0;
 }

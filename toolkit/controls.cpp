@@ -38,7 +38,7 @@ public:
         frame_timer_.stop();
         frame_ = QImage();
         still_ = decoded(bytes);
-        if (spec_.play_animation && still_->frame_count > 1) {
+        if (spec_.play_animation && still_->frame_count() > 1) {
             if (sniff_format(bytes.span()) == PictureFormat::gif) {
                 start_movie();
             } else {
@@ -53,15 +53,21 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const bool playing = movie_ || !frame_.isNull();
-        const QImage frame = movie_ ? movie_->currentImage() : playing ? frame_ : current_still();
-        const DisplayMode mode = playing ? DisplayMode::stretched : spec_.display_mode;
-        if (mode == DisplayMode::stretched) {
-            paint_stretched(painter, frame, rect(), to_qcolor(spec_.back_colour), stretched_,
-                            devicePixelRatioF());
+        const QColor background = to_qcolor(spec_.back_colour);
+        const QSize device_size = device_size_of(rect(), devicePixelRatioF());
+        if (movie_ || !frame_.isNull()) {
+            const QImage frame = movie_ ? movie_->currentImage() : frame_;
+            paint_prepared(painter, stretched_.at(frame, device_size), rect(), background,
+                           devicePixelRatioF());
             return;
         }
-        paint_picture(painter, frame, mode, rect(), to_qcolor(spec_.back_colour));
+        if (spec_.display_mode == DisplayMode::stretched) {
+            paint_prepared(painter, stretched_.at(still_, device_size), rect(), background,
+                           devicePixelRatioF());
+            return;
+        }
+        paint_picture(painter, still_ ? still_->natural() : QImage(), spec_.display_mode, rect(),
+                      background);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -71,8 +77,6 @@ protected:
     }
 
 private:
-    [[nodiscard]] QImage current_still() const { return still_ ? still_->image : QImage(); }
-
     void start_movie()
     {
         const auto* raw = reinterpret_cast<const char*>(bytes_.data());

@@ -197,6 +197,16 @@ QImage decode_image(std::span<const std::uint8_t> bytes)
     return {};
 }
 
+ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover)
+{
+    if (sniff_format(bytes) == PictureFormat::jpeg) {
+        return decode_jpeg_reduced(bytes, cover);
+    }
+    QImage image = decode_image(bytes);
+    const QSize natural = image.size();
+    return {std::move(image), natural, 1, {}};
+}
+
 int frame_count(std::span<const std::uint8_t> bytes)
 {
     switch (sniff_format(bytes)) {

@@ -41,6 +41,21 @@ bool within_limits(std::int64_t width, std::int64_t height);
 // limits, or undecodable.
 QImage decode_image(std::span<const std::uint8_t> bytes);
 
+// A picture decoded with fewer pixels than it has: image is the whole picture reduced
+// `reduction` times across and down, natural the size that decode_image gives it. Where a side
+// is no multiple of the reduction, one pixel at an end stands for less: the one at the far end,
+// or (where the picture is turned or mirrored upright) the first, and then offset says how many
+// natural pixels of it lie before the picture.
+struct ReducedImage {
+    QImage image;
+    QSize natural;
+    int reduction = 1;
+    QPoint offset;
+};
+// As decode_image, except that a JPEG comes at the largest reduction (2, 4 or 8) at which it
+// still has at least cover's pixels across and down, upright; an empty cover asks for none.
+ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover);
+
 // The number of frames of a picture: more than 1 for an animated GIF, WebP or AVIF sequence,
 // 1 for any other picture; the single-format counts give 0 for another format.
 int frame_count(std::span<const std::uint8_t> bytes);
@@ -81,6 +96,7 @@ bool png_chunks_within(std::span<const std::uint8_t> png);
 
 // The single-format decoders behind decode_image.
 QImage decode_jpeg(std::span<const std::uint8_t> bytes);
+ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cover);
 QImage decode_png(std::span<const std::uint8_t> bytes);
 QImage decode_pcx(std::span<const std::uint8_t> bytes);
 QImage decode_heif(std::span<const std::uint8_t> bytes);

@@ -1,4 +1,4 @@
-// Decoded pictures cached on their byte buffers, and the painting of pictures.
+// Decoded pictures cached on their byte buffers, their parts, and the painting of pictures.
 #include "toolkit/desktop.h"
 #include "toolkit/display_modes.h"
 #include "toolkit/internal.h"
@@ -16,6 +16,88 @@ constexpr std::size_t busy_pointer_bytes = std::size_t{1} << 20;
 
 } // namespace
 
+DecodedPicture::DecodedPicture(ReducedImage decoded,
+                               std::shared_ptr<const std::vector<std::uint8_t>> bytes, int frames)
+    : frame_count_(frames)
+{
+    if (decoded.image.isNull()) {
+        return;
+    }
+    area_ = QRect(QPoint(0, 0), decoded.natural);
+    const bool reduced = decoded.reduction > 1;
+    whole_ = std::make_shared<const Whole>(Whole{std::move(decoded.image),
+                                                 decoded.natural,
+                                                 decoded.reduction,
+                                                 decoded.offset,
+                                                 reduced ? std::move(bytes) : nullptr,
+                                                 {}});
+}
+
+bool DecodedPicture::at_natural_size() const
+{
+    return whole_ && (whole_->reduction == 1 || !whole_->natural_image.isNull());
+}
+
+QImage DecodedPicture::natural() const
+{
+    if (!whole_) {
+        return {};
+    }
+    const Whole& whole = *whole_;
+    if (whole.reduction > 1 && whole.natural_image.isNull()) {
+        whole.natural_image = decode_image(*whole.bytes);
+        // The same bytes decoded before; should they fail now, the picture still has its size.
+        if (whole.natural_image.size() != whole.natural) {
+            whole.natural_image = whole.image.scaled(whole.natural);
+        }
+    }
+    const QImage& pixels = whole.reduction > 1 ? whole.natural_image : whole.image;
+    return area_ == pixels.rect() ? pixels : window_onto(pixels, area_);
+}
+
+std::shared_ptr<const DecodedPicture> DecodedPicture::part(QRect area) const
+{
+    auto result = std::make_shared<DecodedPicture>(*this);
+    result->area_ = area.translated(area_.topLeft()).intersected(area_);
+    result->frame_count_ = 1;
+    return result;
+}
+
+QImage DecodedPicture::stretched(QSize size) const
+{
+    if (!whole_ || size.isEmpty() || area_.isEmpty()) {
+        return {};
+    }
+    if (!at_natural_size()) {
+        // The reduced pixels serve as long as they are at least as many as the size's.
+        const double scale = 1.0 / whole_->reduction;
+        const QPoint at = area_.topLeft() + whole_->offset;
+        const QRectF reduced(at.x() * scale, at.y() * scale, area_.width() * scale,
+                             area_.height() * scale);
+        if (reduced.width() >= size.width() && reduced.height() >= size.height()) {
+            return average_area(whole_->image, reduced, size);
+        }
+    }
+    const QImage pixels = natural();
+    // Qt's smooth scaling averages the area under each pixel when it shrinks.
+    return pixels.size() == size
+               ? pixels
+               : pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage window_onto(const QImage& picture, QRect area)
+{
+    auto* keeper = new QImage(picture);
+    const uchar* first = keeper->constScanLine(area.y()) + std::size_t{4} * area.x();
+    return {first,
+            area.width(),
+            area.height(),
+            keeper->bytesPerLine(),
+            keeper->format(),
+            [](void* held) { delete static_cast<QImage*>(held); },
+            keeper};
+}
+
 std::shared_ptr<const DecodedPicture> decoded(const PictureBytes& bytes)
 {
     if (auto cached = bytes.cached_decode()) {
@@ -24,20 +106,16 @@ std::shared_ptr<const DecodedPicture> decoded(const PictureBytes& bytes)
     if (bytes.size() >= busy_pointer_bytes) {
         show_busy_until_idle();
     }
-    auto picture = std::make_shared<DecodedPicture>();
-    picture->image = decode_image(bytes.span());
-    if (!picture->image.isNull()) {
-        picture->frame_count = frame_count(bytes.span());
-    }
+    ReducedImage image = decode_reduced(bytes.span(), picture_cover());
+    const int frames = image.image.isNull() ? 0 : frame_count(bytes.span());
+    auto picture =
+        std::make_shared<const DecodedPicture>(std::move(image), bytes.shared_bytes(), frames);
     bytes.cache_decode(picture);
     return picture;
 }
 
-PictureBytes attach_decoded(PictureBytes bytes, const QImage& image)
+PictureBytes attach_decoded(PictureBytes bytes, std::shared_ptr<const DecodedPicture> picture)
 {
-    auto picture = std::make_shared<DecodedPicture>();
-    picture->image = image;
-    picture->frame_count = 1;
     bytes.cache_decode(std::move(picture));
     return bytes;
 }
@@ -72,31 +150,49 @@ void paint_picture(QPainter& painter, const QImage& picture, DisplayMode mode, Q
     painter.drawImage(target, picture);
 }
 
-const QImage& StretchedPicture::at(const QImage& picture, QSize device_size)
+const QImage& StretchedPicture::at(const std::shared_ptr<const DecodedPicture>& picture,
+                                   QSize device_size)
 {
-    if (picture.cacheKey() != key_ || device_size != size_ || image_.isNull()) {
-        key_ = picture.cacheKey();
+    if (picture != picture_ || device_size != size_ || image_.isNull()) {
+        picture_ = picture;
+        frame_key_ = 0;
         size_ = device_size;
-        // Qt's smooth scaling averages the area under each pixel when it shrinks.
-        image_ = picture.size() == device_size
-                     ? picture
-                     : picture.scaled(device_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image_ = picture ? picture->stretched(device_size) : QImage();
     }
     return image_;
 }
 
-void paint_stretched(QPainter& painter, const QImage& picture, QRect area, const QColor& background,
-                     StretchedPicture& prepared, qreal device_ratio)
+const QImage& StretchedPicture::at(const QImage& frame, QSize device_size)
+{
+    if (picture_ || frame.cacheKey() != frame_key_ || device_size != size_ || image_.isNull()) {
+        picture_.reset();
+        frame_key_ = frame.cacheKey();
+        size_ = device_size;
+        if (device_size.isEmpty() || frame.isNull()) {
+            image_ = QImage();
+        } else {
+            image_ = frame.size() == device_size ? frame
+                                                 : frame.scaled(device_size, Qt::IgnoreAspectRatio,
+                                                                Qt::SmoothTransformation);
+        }
+    }
+    return image_;
+}
+
+QSize device_size_of(QRect area, qreal device_ratio)
+{
+    return {qRound(area.width() * device_ratio), qRound(area.height() * device_ratio)};
+}
+
+void paint_prepared(QPainter& painter, QImage prepared, QRect area, const QColor& background,
+                    qreal device_ratio)
 {
     painter.fillRect(area, background);
-    const QSize device_size(qRound(area.width() * device_ratio),
-                            qRound(area.height() * device_ratio));
-    if (picture.isNull() || device_size.isEmpty()) {
+    if (prepared.isNull()) {
         return;
     }
-    QImage shown = prepared.at(picture, device_size);
-    shown.setDevicePixelRatio(device_ratio);
-    painter.drawImage(area.topLeft(), shown);
+    prepared.setDevicePixelRatio(device_ratio);
+    painter.drawImage(area.topLeft(), prepared);
 }
 
 } // namespace tk

@@ -38,6 +38,9 @@ struct Session {
     bool created = false;
     QImage image;
     std::vector<std::uint8_t> exif; // the first Exif block, with its "Exif\0\0" header
+    QSize cover;                    // as stored, not turned upright
+    QSize natural;                  // likewise
+    int reduction = 1;
 
     Session() = default;
     Session(const Session&) = delete;
@@ -87,6 +90,30 @@ bool choose_scale(j_decompress_ptr cinfo)
         }
     }
     return false;
+}
+
+// Past the reduction that the limits ask for, the largest one (within libjpeg's 1/8) whose
+// output still covers the size wanted: libjpeg's reduced output is the average of each block
+// or close to it, so what it gives up is detail that no place showing the picture has room for.
+void reduce_to_cover(j_decompress_ptr cinfo, Session& s)
+{
+    const unsigned base = cinfo->scale_denom;
+    s.natural =
+        QSize(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height));
+    if (s.cover.isEmpty()) {
+        return;
+    }
+    for (unsigned denominator = 8; denominator > base; denominator /= 2) {
+        cinfo->scale_denom = denominator;
+        jpeg_calc_output_dimensions(cinfo);
+        if (std::cmp_greater_equal(cinfo->output_width, s.cover.width()) &&
+            std::cmp_greater_equal(cinfo->output_height, s.cover.height())) {
+            s.reduction = static_cast<int>(denominator / base);
+            return;
+        }
+    }
+    cinfo->scale_denom = base;
+    jpeg_calc_output_dimensions(cinfo);
 }
 
 // Ink to light: with an Adobe marker the samples are stored inverted (255 = no ink),
@@ -180,6 +207,10 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
     if (!choose_scale(cinfo)) {
         return false;
     }
+    if (exif_orientation(s.exif) >= 5) {
+        s.cover.transpose(); // shown turned a quarter
+    }
+    reduce_to_cover(cinfo, s);
     // libjpeg turns gray and YCbCr into RGB, and YCCK into CMYK, but not CMYK into RGB.
     const bool cmyk = cinfo->num_components == 4;
     cinfo->out_color_space = cmyk ? JCS_CMYK : qrgb_layout;
@@ -213,17 +244,36 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
 
 } // namespace
 
-QImage decode_jpeg(std::span<const std::uint8_t> bytes)
+ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cover)
 {
     // libjpeg treats an empty buffer as a fatal error; it never gets one.
     if (bytes.empty()) {
         return {};
     }
     Session session;
+    session.cover = cover;
     if (!run_decoder(session, bytes)) {
         return {};
     }
-    return upright(std::move(session.image), exif_orientation(session.exif));
+    const int orientation = exif_orientation(session.exif);
+    const bool turned = orientation >= 5;
+    const QSize natural = turned ? session.natural.transposed() : session.natural;
+    QSize spare = session.image.size() * session.reduction - session.natural;
+    if (turned) {
+        spare.transpose();
+    }
+    // The orientations that bring the far end of a stored side to the start of a shown one.
+    const bool flips_across =
+        orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
+    const bool flips_down =
+        orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
+    const QPoint offset(flips_across ? spare.width() : 0, flips_down ? spare.height() : 0);
+    return {upright(std::move(session.image), orientation), natural, session.reduction, offset};
+}
+
+QImage decode_jpeg(std::span<const std::uint8_t> bytes)
+{
+    return decode_jpeg_reduced(bytes, {}).image;
 }
 
 } // namespace tk

@@ -10,43 +10,93 @@
 #include <QRect>
 
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QWidget;
 
 namespace tk {
 
+// A decoded picture, or a part of one. Its size is its natural size. Its pixels may be held
+// reduced (a big JPEG decoded at a fraction of its size, which still covers every place that
+// shows it); then the natural-size pixels are decoded again from the bytes the first time
+// someone needs them, and kept.
 struct DecodedPicture {
-    QImage image;        // first frame; null when the bytes do not decode
-    int frame_count = 0; // more than 1 for an animated GIF or WebP
+    DecodedPicture() = default;
+    DecodedPicture(ReducedImage decoded, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                   int frames);
+
+    [[nodiscard]] bool isNull() const { return !whole_; }
+    [[nodiscard]] QSize size() const { return area_.size(); }
+    [[nodiscard]] int frame_count() const { return frame_count_; }
+    // True when the picture's pixels are its own, at natural size, not yet to be decoded.
+    [[nodiscard]] bool at_natural_size() const;
+    // How many times fewer pixels across and down the picture holds than it has (1: none fewer).
+    [[nodiscard]] int held_reduction() const
+    {
+        return !whole_ || at_natural_size() ? 1 : whole_->reduction;
+    }
+    // The picture's pixels at natural size, opaque or not as decoded (those of a part look onto
+    // the whole's).
+    [[nodiscard]] QImage natural() const;
+    // The area (within the picture) as a picture of its own, sharing these pixels.
+    [[nodiscard]] std::shared_ptr<const DecodedPicture> part(QRect area) const;
+    // The picture stretched to a size, each pixel the average of the picture's area under it;
+    // the picture's own pixels where the size is its natural size.
+    [[nodiscard]] QImage stretched(QSize size) const;
+
+private:
+    struct Whole {
+        QImage image; // reduced, or at natural size
+        QSize natural;
+        int reduction = 1;
+        QPoint offset; // of the natural picture within the reduced one, in natural pixels
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes; // to decode at natural size
+        mutable QImage natural_image;
+    };
+    std::shared_ptr<const Whole> whole_;
+    QRect area_; // in the whole's natural pixels
+    int frame_count_ = 0;
 };
 
 // The decoded form of the bytes, decoded at most once per buffer.
 std::shared_ptr<const DecodedPicture> decoded(const PictureBytes& bytes);
 // Bytes whose decoded form is already known (a canvas image, say).
-PictureBytes attach_decoded(PictureBytes bytes, const QImage& image);
+PictureBytes attach_decoded(PictureBytes bytes, std::shared_ptr<const DecodedPicture> picture);
+// The size, in device pixels, that a decoded picture must still cover: the largest at which the
+// loaded window shows a whole picture; empty (natural size) when no window says.
+QSize picture_cover();
+// An image of an area of the picture that uses the picture's own pixels, keeping them alive as
+// long as it is needed.
+QImage window_onto(const QImage& picture, QRect area);
+// The area of the picture (its edges may fall inside pixels) shrunk to the size, each pixel the
+// average of the area under it.
+QImage average_area(const QImage& picture, QRectF area, QSize size);
 
 QColor to_qcolor(Colour colour);
 // Fills the area with the background, then draws the picture in the mode.
 void paint_picture(QPainter& painter, const QImage& picture, DisplayMode mode, QRect area,
                    const QColor& background);
 
-// A picture stretched to a size in device pixels, each pixel the average of the picture's area
-// under it (where the sizes are equal, the picture itself); made again only when the picture
-// or the size changes, so that a paint copies prepared pixels.
+// A picture box's picture stretched to its size in device pixels, made again only when the
+// picture or the size changes, so that a paint copies prepared pixels.
 class StretchedPicture {
 public:
-    const QImage& at(const QImage& picture, QSize device_size);
+    const QImage& at(const std::shared_ptr<const DecodedPicture>& picture, QSize device_size);
+    const QImage& at(const QImage& frame, QSize device_size);
 
 private:
-    qint64 key_ = 0;
+    std::shared_ptr<const DecodedPicture> picture_; // held so that its address stays its own
+    qint64 frame_key_ = 0;
     QSize size_;
     QImage image_;
 };
-// Fills the area with the background, then draws the picture stretched over it from the
-// prepared pixels, one to one with the device's.
-void paint_stretched(QPainter& painter, const QImage& picture, QRect area, const QColor& background,
-                     StretchedPicture& prepared, qreal device_ratio);
+// Fills the area with the background, then draws the prepared pixels over it one to one with
+// the device's.
+void paint_prepared(QPainter& painter, QImage prepared, QRect area, const QColor& background,
+                    qreal device_ratio);
+// The device size of an area of a widget at its device pixel ratio.
+QSize device_size_of(QRect area, qreal device_ratio);
 
 // One live control of the loaded window.
 class Control {

@@ -98,6 +98,11 @@ struct WindowSpec {
     Handler on_created = nullptr;
     CloseHandler on_close_request = nullptr;
     Handler on_file_drop = nullptr; // a file dropped on the window; see dropped_file_name
+    // The largest size at which the window shows a whole picture (a picture shown in pieces
+    // counts at the size of all its pieces together). Pictures are decoded with no more detail
+    // than covers it on the screen; 0 x 0 keeps every picture at its natural size.
+    int picture_width = 0;
+    int picture_height = 0;
 };
 
 } // namespace tk

@@ -10,7 +10,8 @@ PictureBytes::PictureBytes(std::vector<std::uint8_t> bytes)
 {
     if (!bytes.empty()) {
         const std::size_t size = bytes.size();
-        buffer_ = std::make_shared<const Buffer>(Buffer{size, std::move(bytes), {}, {}});
+        auto held = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+        buffer_ = std::make_shared<const Buffer>(Buffer{size, std::move(held), {}, {}});
     }
 }
 
@@ -35,10 +36,19 @@ const std::uint8_t* PictureBytes::data() const
         return nullptr;
     }
     if (buffer_->produce) {
-        buffer_->bytes = std::exchange(buffer_->produce, nullptr)();
-        buffer_->bytes.resize(buffer_->size);
+        auto produced = std::exchange(buffer_->produce, nullptr)();
+        produced.resize(buffer_->size);
+        buffer_->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(produced));
     }
-    return buffer_->bytes.data();
+    return buffer_->bytes->data();
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> PictureBytes::shared_bytes() const
+{
+    if (!buffer_ || !data()) {
+        return nullptr;
+    }
+    return buffer_->bytes;
 }
 
 bool operator==(const PictureBytes& a, const PictureBytes& b)

@@ -43,13 +43,16 @@ public:
     // Toolkit-internal: the decoded form cached on this buffer, if any.
     [[nodiscard]] std::shared_ptr<const DecodedPicture> cached_decode() const;
     void cache_decode(std::shared_ptr<const DecodedPicture> decoded) const;
+    // Toolkit-internal: the bytes in a holder of their own, which a decoded form that may decode
+    // them again keeps without keeping this buffer (and so itself) alive.
+    [[nodiscard]] std::shared_ptr<const std::vector<std::uint8_t>> shared_bytes() const;
 
 private:
     // The bytes are a cache of produce's result where produce is given; neither they nor the
     // decoded form are part of the value.
     struct Buffer {
         std::size_t size = 0;
-        mutable std::vector<std::uint8_t> bytes;
+        mutable std::shared_ptr<const std::vector<std::uint8_t>> bytes;
         mutable std::function<std::vector<std::uint8_t>()> produce;
         mutable std::shared_ptr<const DecodedPicture> decoded;
     };

@@ -95,6 +95,11 @@ Pixels backing(ControlRef canvas)
     return image ? to_pixels(*image) : Pixels{};
 }
 
+int held_reduction(ControlRef picture_box)
+{
+    return decoded(get_property(picture_box, Property::picture).picture())->held_reduction();
+}
+
 std::uint32_t button_face_rgb()
 {
     return to_qcolor(default_colour).rgb() & 0xFFFFFFu;

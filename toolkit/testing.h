@@ -28,8 +28,11 @@ struct Pixels {
 Pixels grab(ControlRef control);
 // The picture that the bytes decode to (empty Pixels when they do not decode).
 Pixels decode(const PictureBytes& bytes);
-// A canvas's backing image.
+// A canvas's backing image (made at natural size if it was not yet).
 Pixels backing(ControlRef canvas);
+// How many times fewer pixels, across and down, the picture box holds of its picture than the
+// picture has: 1 when it holds them all.
+int held_reduction(ControlRef picture_box);
 std::uint32_t button_face_rgb();
 
 // A press or a release at (x, y) of the control, given to Qt as the window system gives it:

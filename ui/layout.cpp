@@ -23,6 +23,11 @@ using tk::rgb;
 
 constexpr tk::Colour group_brown = rgb(128, 102, 85);
 
+constexpr int tile_size = 100;
+// The board that the tiles fill, and where the finished picture is shown whole.
+constexpr int tiles_across = 3;
+constexpr int tiles_down = 4;
+
 // A tile: a 100 x 100 picture box showing its piece stretched.
 constexpr ControlSpec tile(const char* name, ControlRef ref, int left, int top)
 {
@@ -31,8 +36,8 @@ constexpr ControlSpec tile(const char* name, ControlRef ref, int left, int top)
             .id = ref.control,
             .left = left,
             .top = top,
-            .width = 100,
-            .height = 100,
+            .width = tile_size,
+            .height = tile_size,
             .display_mode = DisplayMode::stretched,
             .play_animation = true};
 }
@@ -135,7 +140,10 @@ const tk::WindowSpec window{.id = main_window_id,
                             .icon = assets::app_icon,
                             .on_created = handle_window_created,
                             .on_close_request = handle_close_request,
-                            .on_file_drop = picture::handle_picture_drop};
+                            .on_file_drop = picture::handle_picture_drop,
+                            // The board, where the tiles and the finished picture lie.
+                            .picture_width = tiles_across * tile_size,
+                            .picture_height = tiles_down * tile_size};
 
 } // namespace
 

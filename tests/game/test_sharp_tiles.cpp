@@ -1,13 +1,19 @@
 // Tiles as sharp as their pieces allow: each shows its piece averaged over the area under
-// each of its pixels, and a piece of the tile's own size pixel for pixel.
+// each of its pixels, and a piece of the tile's own size pixel for pixel, at any screen scale;
+// a big JPEG is held with fewer pixels, yet reads back at natural size.
+#include "bench/photo_scene.h"
+#include "bench/tile_fidelity.h"
 #include "tests/game/fixture.h"
 #include "tests/game/pictures.h"
+#include "tests/toolkit/fixtures.h"
 
 #include "picture/intake.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace tavelin_test {
 namespace {
@@ -32,52 +38,42 @@ Pixels grain_and_lines(int width, int height)
     return picture;
 }
 
-// The piece shrunk to width x height: each pixel the average of the piece's area under it,
-// partly covered pixels weighed by the part covered.
-std::vector<double> area_average(const Pixels& piece, int width, int height, int shift)
+// The benchmark's photo-like scene: grain and thin lines as a camera gives them.
+Pixels photo(int width, int height)
 {
-    const double sx = static_cast<double>(piece.width) / width;
-    const double sy = static_cast<double>(piece.height) / height;
-    std::vector<double> out;
-    for (int j = 0; j < height; ++j) {
-        for (int i = 0; i < width; ++i) {
-            double sum = 0;
-            for (int y = static_cast<int>(j * sy); y < piece.height && y < (j + 1) * sy; ++y) {
-                const double wy =
-                    std::min<double>(y + 1, (j + 1) * sy) - std::max<double>(y, j * sy);
-                for (int x = static_cast<int>(i * sx); x < piece.width && x < (i + 1) * sx; ++x) {
-                    const double wx =
-                        std::min<double>(x + 1, (i + 1) * sx) - std::max<double>(x, i * sx);
-                    sum += wx * wy * ((piece.at(x, y) >> shift) & 0xFF);
-                }
-            }
-            out.push_back(sum / (sx * sy));
+    const bench::Scene scene(width, height, 7);
+    Pixels picture{width, height, {}};
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        scene.row(y, row.data());
+        for (std::size_t x = 0; x < row.size(); x += 3) {
+            picture.rgb.push_back((std::uint32_t{row[x]} << 16) | (std::uint32_t{row[x + 1]} << 8) |
+                                  row[x + 2]);
         }
     }
-    return out;
+    return picture;
 }
 
-// Peak signal to noise of the tiles against the area average of their pieces, in dB.
-double tiles_psnr(const Pixels& whole, int piece_w, int piece_h)
+// The device pixels of a tile across: 100 at 100 % scale, 200 at 200 %.
+int tile_device_size()
 {
-    double squares = 0;
-    std::size_t count = 0;
-    for (int k = 1; k <= 11; ++k) {
-        const Pixels piece =
-            crop(whole, (k - 1) % 3 * piece_w, (k - 1) / 3 * piece_h, piece_w, piece_h);
-        const Pixels shown = tk::testing::grab(ids::tile_controls[k - 1]);
-        for (const int shift : {16, 8, 0}) {
-            const std::vector<double> expected =
-                area_average(piece, shown.width, shown.height, shift);
-            for (std::size_t p = 0; p < expected.size(); ++p) {
-                const double gap = ((shown.rgb[p] >> shift) & 0xFF) - expected[p];
-                squares += gap * gap;
-                ++count;
-            }
-        }
+    return tk::testing::grab(ids::tile_controls[0]).width;
+}
+
+// Grain under lines as a BMP, held at natural size; a photo as a JPEG, held reduced.
+enum class Kind : std::uint8_t { bmp, jpeg, jpeg_turned };
+
+tk::PictureBytes file_of(int width, int height, Kind kind)
+{
+    if (kind == Kind::bmp) {
+        return bmp_file(grain_and_lines(width, height));
     }
-    const double mse = squares / static_cast<double>(count);
-    return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
+    const Pixels stored = photo(width, height);
+    fixtures::Bytes jpeg = fixtures::jpeg(stored, fixtures::Jpeg::baseline);
+    if (kind == Kind::jpeg_turned) {
+        jpeg = fixtures::with_exif_orientation(jpeg, 6); // shown turned a quarter clockwise
+    }
+    return tk::PictureBytes(std::move(jpeg));
 }
 
 class SharpTilesTest : public WindowTest {};
@@ -85,31 +81,71 @@ class SharpTilesTest : public WindowTest {};
 TEST_F(SharpTilesTest, EachTileShowsTheAreaAverageOfItsPiece)
 {
     start_program();
+    const int tile = tile_device_size();
+    const int at = tile == 100 ? 0 : tile == 150 ? 1 : 2; // 100 %, 150 %, 200 %
+    ASSERT_TRUE(tile == 100 || tile == 150 || tile == 200) << tile;
     // The threshold lies a little below the 35 dB that the tiles are held to.
     constexpr double min_psnr = 33;
+    // A JPEG is held with as few pixels as still cover the board on this screen: at 100 %,
+    // 3000 x 4000 at an eighth, 2400 x 1800 at a quarter.
     const struct {
-        int width, height;
-    } pictures[] = {{1000, 1300}, {1237, 1611}, {450, 620}, {3000, 4000}};
+        int width, height; // as stored
+        Kind kind;
+        std::array<int, 3> reduction; // at 100 %, 150 %, 200 %
+    } pictures[] = {{1000, 1300, Kind::bmp, {1, 1, 1}},        {1237, 1611, Kind::bmp, {1, 1, 1}},
+                    {650, 830, Kind::bmp, {1, 1, 1}},          {3000, 4000, Kind::bmp, {1, 1, 1}},
+                    {3000, 4000, Kind::jpeg, {8, 4, 4}},       {2400, 1800, Kind::jpeg, {4, 2, 2}},
+                    {1601, 1203, Kind::jpeg_turned, {4, 2, 2}}};
     for (const auto& p : pictures) {
-        SCOPED_TRACE(testing::Message() << p.width << " x " << p.height);
-        const Pixels whole = grain_and_lines(p.width, p.height);
-        picture::take_picture(bmp_file(whole));
-        const double psnr = tiles_psnr(whole, p.width / 3, p.height / 4);
-        std::printf("sharp tiles: %d x %d, %.1f dB\n", p.width, p.height, psnr);
+        SCOPED_TRACE(testing::Message() << p.width << " x " << p.height << " kind "
+                                        << static_cast<int>(p.kind) << ", tile " << tile);
+        const tk::PictureBytes file = file_of(p.width, p.height, p.kind);
+        picture::take_picture(file);
+        // Against the picture as a full decode shows it, upright.
+        const Pixels whole = tk::testing::decode(file);
+        const double psnr = bench::tiles_psnr(whole);
+        std::printf("sharp tiles: %d x %d, tile %d px, %.1f dB\n", whole.width, whole.height, tile,
+                    psnr);
         EXPECT_GE(psnr, min_psnr);
+        EXPECT_EQ(tk::testing::held_reduction(ids::tile_controls[0]),
+                  p.reduction[static_cast<std::size_t>(at)]);
     }
 }
 
 TEST_F(SharpTilesTest, APieceOfTheTilesOwnSizeIsShownPixelForPixel)
 {
     start_program();
-    const Pixels whole = grain_and_lines(300, 400);
+    const int size = tile_device_size();
+    const Pixels whole = grain_and_lines(3 * size, 4 * size);
     picture::take_picture(bmp_file(whole));
     for (int k = 1; k <= 11; ++k) {
         SCOPED_TRACE(k);
         EXPECT_TRUE(same_pixels(tk::testing::grab(ids::tile_controls[k - 1]),
-                                crop(whole, (k - 1) % 3 * 100, (k - 1) / 3 * 100, 100, 100)));
+                                crop(whole, (k - 1) % 3 * size, (k - 1) / 3 * size, size, size)));
     }
+}
+
+// The canvases of a picture held reduced read back, byte for byte, as those of a full decode.
+TEST_F(SharpTilesTest, APictureHeldReducedReadsBackAtNaturalSize)
+{
+    start_program();
+    const tk::PictureBytes file = file_of(3000, 4000, Kind::jpeg);
+    picture::take_picture(file);
+    ASSERT_GT(tk::testing::held_reduction(ids::参考图片图片框), 1);
+    const Pixels whole = tk::testing::decode(file);
+    EXPECT_EQ(tk::get_int(ids::画板1, Property::width), 3000);
+    EXPECT_EQ(tk::get_int(ids::画板1, Property::height), 4000);
+    // 画板2 holds the last piece cut, the spare one.
+    const tk::PictureBytes board = tk::canvas_image(ids::画板1);
+    const tk::PictureBytes spare = tk::canvas_image(ids::画板2);
+    EXPECT_TRUE(same_pixels(tk::testing::decode(spare), crop(whole, 2000, 3000, 1000, 1000)));
+    EXPECT_TRUE(same_pixels(tk::testing::decode(board), whole));
+    EXPECT_TRUE(same_pixels(tk::testing::backing(ids::画板1), whole));
+    // The same pixels dealt at natural size give the same files.
+    picture::take_picture(bmp_file(whole));
+    EXPECT_EQ(tk::testing::held_reduction(ids::参考图片图片框), 1);
+    EXPECT_EQ(board, tk::canvas_image(ids::画板1));
+    EXPECT_EQ(spare, tk::canvas_image(ids::画板2));
 }
 
 } // namespace
