@@ -27,6 +27,15 @@ extern const std::span<const std::uint8_t> reshuffle_pressed;
 extern const std::span<const std::uint8_t> close_normal;
 extern const std::span<const std::uint8_t> close_active;
 
+// The same six skin pictures drawn at twice their size (990 x 1062, 120 x 120, 60 x 60), in
+// the same formats, for screens that scale by more than 100 %.
+extern const std::span<const std::uint8_t> window_background_2x;
+extern const std::span<const std::uint8_t> reshuffle_normal_2x;
+extern const std::span<const std::uint8_t> reshuffle_hover_2x;
+extern const std::span<const std::uint8_t> reshuffle_pressed_2x;
+extern const std::span<const std::uint8_t> close_normal_2x;
+extern const std::span<const std::uint8_t> close_active_2x;
+
 // An icon file holding one 64 x 64 image, 24-bit colour with a 1-bit AND mask: a 3 x 3
 // grid of coloured squares numbered 1 to 9, with 拼 in place of the 5.
 extern const std::span<const std::uint8_t> app_icon;

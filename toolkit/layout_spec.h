@@ -45,8 +45,14 @@ enum class Pointer : std::uint8_t { arrow, hand };
 using Handler = void (*)();
 using CloseHandler = bool (*)(); // true when the window may close
 
-// An embedded resource picture (encoded file bytes with static lifetime).
-using Resource = std::span<const std::uint8_t>;
+// An embedded resource picture (encoded file bytes with static lifetime), and where there is
+// one the same picture drawn at twice its size, shown instead on screens that scale by more
+// than 100 %.
+struct Resource {
+    std::span<const std::uint8_t> bytes{};
+    std::span<const std::uint8_t> twice{};
+    [[nodiscard]] bool empty() const { return bytes.empty(); }
+};
 
 // One control of a layout. Fields that do not apply to a kind stay at their
 // defaults. parent 0 means the window itself.

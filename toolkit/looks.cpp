@@ -2,6 +2,7 @@
 #include "toolkit/pointer.h"
 #include "toolkit/widget_control.h"
 
+#include <QApplication>
 #include <QPainter>
 
 namespace tk {
@@ -105,14 +106,6 @@ private:
     [[nodiscard]] LabelWidget& label() const { return *static_cast<LabelWidget*>(widget()); }
 };
 
-QImage resource_image(Resource resource)
-{
-    if (resource.empty()) {
-        return {};
-    }
-    return decode_image(resource);
-}
-
 // A push button drawn as one picture per state: normal, hover, pressed. It shows pressed
 // while the pointer is over it with the left button held, wherever the press began, and a
 // left release over it while it shows pressed is a click.
@@ -167,6 +160,26 @@ private:
 };
 
 } // namespace
+
+QImage resource_image(const Resource& resource)
+{
+    if (resource.empty()) {
+        return {};
+    }
+    const qreal ratio = qApp->devicePixelRatio();
+    if (ratio <= 1 || resource.twice.empty()) {
+        return decode_image(resource.bytes);
+    }
+    QImage twice = decode_image(resource.twice);
+    if (ratio != 2 && !twice.isNull()) {
+        // Brought to the screen's pixels once, so that every paint copies them one to one.
+        const QSize device(qRound(twice.width() / 2.0 * ratio),
+                           qRound(twice.height() / 2.0 * ratio));
+        twice = twice.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    twice.setDevicePixelRatio(ratio);
+    return twice;
+}
 
 std::unique_ptr<Control> make_label(ControlRef ref, const ControlSpec& spec, QWidget* parent)
 {

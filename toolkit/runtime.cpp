@@ -53,8 +53,7 @@ Runtime& runtime()
 class WindowWidget final : public QWidget {
 public:
     explicit WindowWidget(const WindowSpec& spec)
-        : background_(spec.background_picture.empty() ? QImage()
-                                                      : decode_image(spec.background_picture))
+        : background_(resource_image(spec.background_picture))
     {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
         setWindowTitle(QString::fromUtf8(spec.title));
@@ -356,7 +355,7 @@ void load_window(const WindowSpec& window, std::span<const ControlSpec> controls
                                        .height = window.height};
     rt.window = new WindowWidget(window);
     if (!window.icon.empty()) {
-        rt.window->setWindowIcon(QIcon(QPixmap::fromImage(decode_image(window.icon))));
+        rt.window->setWindowIcon(QIcon(QPixmap::fromImage(resource_image(window.icon))));
     }
     const ControlRef self{window.id, window.self_control};
     rt.controls[key_of(self)] =

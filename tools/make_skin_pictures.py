@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the window's skin pictures and the application icon from shapes and text.
 
-Writes into assets/ the window background, the five button pictures and app_icon.ico,
+Writes into assets/ the window background and the five button pictures (each also at twice
+its size, named *_2x) and app_icon.ico,
 and into desktop/icons/ the desktop menu's icon at 48, 64, 128 and 256 pixels and as SVG.
 Needs ImageMagick's `convert`, the fonts of the Debian packages fonts-wqy-microhei and
 fonts-urw-base35, and python3-fonttools for the SVG's outlines of the text. Every run writes
@@ -43,47 +44,52 @@ def png_out(kind, path):
     return ["-strip", "-define", "png:exclude-chunks=date,time", f"{kind}:{path}"]
 
 
-def window_background(path):
-    """A brown vignette under the green title, tiled over the 500 x 505 window from (0, 0)."""
-    width, height = 495, 531
+def window_background(path, scale=1):
+    """A brown vignette under the green title, tiled over the 500 x 505 window from (0, 0);
+    at scale 2 the same picture drawn at twice the size, for screens that scale by more."""
+    width, height = 495 * scale, 531 * scale
     # The vignette is centred on the visible part of the window, not on the picture,
     # whose bottom 26 rows are never seen.
     convert("-size", f"{width}x{height}", "xc:",
-            "-fx", "d=hypot((i-250)/300,(j-252)/300); min(1,d*d*1.1)",
+            "-fx", f"d=hypot((i-{250 * scale})/{300 * scale},(j-{252 * scale})/{300 * scale});"
+                   " min(1,d*d*1.1)",
             "-colorspace", "sRGB", "+level-colors", "#a0744a,#2a160a",
             # A faint grain, like tooled leather.
             "(", "-size", f"{width}x{height}", "xc:gray50", "-seed", "7",
-            "-attenuate", "0.5", "+noise", "Gaussian", "-blur", "0x0.7",
+            "-attenuate", "0.5", "+noise", "Gaussian", "-blur", f"0x{0.7 * scale:g}",
             "-colorspace", "gray", ")", "-compose", "softlight", "-composite",
             # The title, centred on x 250 of the 500-wide window, clear of the status
             # line that starts at y 59; a soft shadow lifts it off the dark edge.
             "(", "-size", f"{width}x{height}", "xc:none", "-font", TITLE_FONT,
-            "-pointsize", "38", "-gravity", "North", "-fill", "#000000",
-            "-annotate", "+5+11", "Tavelin", "-blur", "0x2", ")",
+            "-pointsize", str(38 * scale), "-gravity", "North", "-fill", "#000000",
+            "-annotate", f"+{5 * scale}+{11 * scale}", "Tavelin", "-blur", f"0x{2 * scale}", ")",
             "-compose", "over", "-composite",
-            "-font", TITLE_FONT, "-pointsize", "38", "-gravity", "North",
-            "-fill", "#84d850", "-stroke", "#2c6418", "-strokewidth", "1",
-            "-annotate", "+3+8", "Tavelin",
+            "-font", TITLE_FONT, "-pointsize", str(38 * scale), "-gravity", "North",
+            "-fill", "#84d850", "-stroke", "#2c6418", "-strokewidth", str(scale),
+            "-annotate", f"+{3 * scale}+{8 * scale}", "Tavelin",
             *jpeg_out(path))
 
 
-def reshuffle_face(output, ground, light_edge, dark_edge, ink):
+def reshuffle_face(output, ground, light_edge, dark_edge, ink, scale=1):
     """The 60 x 60 re-shuffle face: a bevelled square with the two-line caption."""
-    convert("-size", "60x60", f"xc:{ground}",
-            "-fill", "none", "-strokewidth", "2",
-            "-stroke", light_edge, "-draw", "polyline 1,58 1,1 58,1",
-            "-stroke", dark_edge, "-draw", "polyline 1,58 58,58 58,1",
-            "-stroke", "none", "-fill", ink, "-font", CJK_FONT, "-pointsize", "19",
-            "-interline-spacing", "1", "-gravity", "center",
+    near, far = scale, 60 * scale - 1 - scale  # the middle of the 2-pixel bevel's lines
+    convert("-size", f"{60 * scale}x{60 * scale}", f"xc:{ground}",
+            "-fill", "none", "-strokewidth", str(2 * scale),
+            "-stroke", light_edge, "-draw", f"polyline {near},{far} {near},{near} {far},{near}",
+            "-stroke", dark_edge, "-draw", f"polyline {near},{far} {far},{far} {far},{near}",
+            "-stroke", "none", "-fill", ink, "-font", CJK_FONT, "-pointsize", str(19 * scale),
+            "-interline-spacing", str(scale), "-gravity", "center",
             "-annotate", "+0+0", RESHUFFLE_CAPTION,
             *output)
 
 
-def close_face(path, ground, ink):
+def close_face(path, ground, ink, scale=1):
     """The 30 x 30 close face: a diagonal cross on a plain ground."""
-    convert("-size", "30x30", f"xc:{ground}",
-            "-stroke", ink, "-strokewidth", "3",
-            "-draw", "stroke-linecap round line 9,9 20,20 line 20,9 9,20",
+    low, high = 9 * scale + (scale - 1) / 2, 20 * scale + (scale - 1) / 2
+    convert("-size", f"{30 * scale}x{30 * scale}", f"xc:{ground}",
+            "-stroke", ink, "-strokewidth", str(3 * scale),
+            "-draw", f"stroke-linecap round line {low:g},{low:g} {high:g},{high:g} "
+                     f"line {high:g},{low:g} {low:g},{high:g}",
             *jpeg_out(path))
 
 
@@ -202,15 +208,18 @@ def main():
     desktop = ROOT / "desktop"
     desktop.mkdir(exist_ok=True)
 
-    window_background(assets / "window_background.jpg")
-    reshuffle_face(jpeg_out(assets / "reshuffle_normal.jpg"),
-           "#3c2414", "#6e4a2c", "#1c0e06", "#d6d6d6")
-    reshuffle_face(png_out("PNG32", assets / "reshuffle_hover.png"),
-           "#8c7a68", "#b4a490", "#5a4a3c", "#ffffff")
-    reshuffle_face(jpeg_out(assets / "reshuffle_pressed.jpg"),
-           "#a0a0a0", "#6c6c6c", "#cacaca", "#000000")
-    close_face(assets / "close_normal.jpg", "#3c2414", "#ffffff")
-    close_face(assets / "close_active.jpg", "#a86c3e", "#2a1408")
+    # Each skin picture at its own size, and at twice the size for screens that scale by more
+    # than 100 %, drawn afresh rather than enlarged.
+    for scale, ending in ((1, ""), (2, "_2x")):
+        window_background(assets / f"window_background{ending}.jpg", scale)
+        reshuffle_face(jpeg_out(assets / f"reshuffle_normal{ending}.jpg"),
+                       "#3c2414", "#6e4a2c", "#1c0e06", "#d6d6d6", scale)
+        reshuffle_face(png_out("PNG32", assets / f"reshuffle_hover{ending}.png"),
+                       "#8c7a68", "#b4a490", "#5a4a3c", "#ffffff", scale)
+        reshuffle_face(jpeg_out(assets / f"reshuffle_pressed{ending}.jpg"),
+                       "#a0a0a0", "#6c6c6c", "#cacaca", "#000000", scale)
+        close_face(assets / f"close_normal{ending}.jpg", "#3c2414", "#ffffff", scale)
+        close_face(assets / f"close_active{ending}.jpg", "#a86c3e", "#2a1408", scale)
 
     # The desktop's icons lie as they are installed into the hicolor theme.
     hicolor = desktop / "icons" / "hicolor"

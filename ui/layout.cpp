@@ -62,11 +62,15 @@ constexpr ControlSpec black_label(const char* name, ControlRef ref, int left, in
 const ControlSpec controls[] = {
     {.name = "重新排列按扭", .kind = Kind::PicBtn, .id = 重新排列按扭.control,
      .left = 426, .top = 410, .width = 60, .height = 60, .pointer = tk::Pointer::hand,
-     .normal_picture = assets::reshuffle_normal, .hover_picture = assets::reshuffle_hover,
-     .pressed_picture = assets::reshuffle_pressed, .on_click = game::start_new_game},
+     .normal_picture = {assets::reshuffle_normal, assets::reshuffle_normal_2x},
+     .hover_picture = {assets::reshuffle_hover, assets::reshuffle_hover_2x},
+     .pressed_picture = {assets::reshuffle_pressed, assets::reshuffle_pressed_2x},
+     .on_click = game::start_new_game},
     {.name = "关闭", .kind = Kind::PicBtn, .id = 关闭.control,
-     .left = 465, .top = 0, .width = 30, .height = 30, .normal_picture = assets::close_normal,
-     .hover_picture = assets::close_active, .pressed_picture = assets::close_active,
+     .left = 465, .top = 0, .width = 30, .height = 30,
+     .normal_picture = {assets::close_normal, assets::close_normal_2x},
+     .hover_picture = {assets::close_active, assets::close_active_2x},
+     .pressed_picture = {assets::close_active, assets::close_active_2x},
      .on_click = handle_close_button},
     {.name = "控制时钟", .kind = Kind::Timer, .id = 控制时钟.control,
      .left = 847, .top = 325, .width = 38, .height = 35},
@@ -131,19 +135,20 @@ const ControlSpec controls[] = {
 // clang-format on
 
 // Its stored left and top are not used: the window opens centred.
-const tk::WindowSpec window{.id = main_window_id,
-                            .self_control = 主窗口.control,
-                            .title = "Tavelin",
-                            .width = 500,
-                            .height = 505,
-                            .background_picture = assets::window_background,
-                            .icon = assets::app_icon,
-                            .on_created = handle_window_created,
-                            .on_close_request = handle_close_request,
-                            .on_file_drop = picture::handle_picture_drop,
-                            // The board, where the tiles and the finished picture lie.
-                            .picture_width = tiles_across * tile_size,
-                            .picture_height = tiles_down * tile_size};
+const tk::WindowSpec window{
+    .id = main_window_id,
+    .self_control = 主窗口.control,
+    .title = "Tavelin",
+    .width = 500,
+    .height = 505,
+    .background_picture = {assets::window_background, assets::window_background_2x},
+    .icon = {assets::app_icon},
+    .on_created = handle_window_created,
+    .on_close_request = handle_close_request,
+    .on_file_drop = picture::handle_picture_drop,
+    // The board, where the tiles and the finished picture lie.
+    .picture_width = tiles_across * tile_size,
+    .picture_height = tiles_down * tile_size};
 
 } // namespace
 

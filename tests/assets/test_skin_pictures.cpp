@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,7 +65,12 @@ TEST(SkinPictures, JpegFacesAreBaselineFilesOfTheirSize)
                           Case{"reshuffle_normal", assets::reshuffle_normal, 60, 60},
                           Case{"reshuffle_pressed", assets::reshuffle_pressed, 60, 60},
                           Case{"close_normal", assets::close_normal, 30, 30},
-                          Case{"close_active", assets::close_active, 30, 30}}) {
+                          Case{"close_active", assets::close_active, 30, 30},
+                          Case{"window_background_2x", assets::window_background_2x, 990, 1062},
+                          Case{"reshuffle_normal_2x", assets::reshuffle_normal_2x, 120, 120},
+                          Case{"reshuffle_pressed_2x", assets::reshuffle_pressed_2x, 120, 120},
+                          Case{"close_normal_2x", assets::close_normal_2x, 60, 60},
+                          Case{"close_active_2x", assets::close_active_2x, 60, 60}}) {
         SCOPED_TRACE(c.name);
         const JpegLayout layout = walk_markers(c.bytes);
         EXPECT_TRUE(layout.complete);
@@ -78,26 +85,68 @@ TEST(SkinPictures, JpegFacesAreBaselineFilesOfTheirSize)
     }
 }
 
-TEST(SkinPictures, HoverFaceIsAnOpaqueRgbaPng)
+TEST(SkinPictures, HoverFacesAreOpaqueRgbaPngs)
 {
-    const Bytes png = assets::reshuffle_hover;
-    ASSERT_GE(png.size(), 33U);
-    constexpr std::array<std::uint8_t, 8> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    EXPECT_TRUE(std::equal(signature.begin(), signature.end(), png.begin()));
-    EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
-    EXPECT_EQ(big32(png, 16), 60);
-    EXPECT_EQ(big32(png, 20), 60);
-    EXPECT_EQ(png[24], 8); // bit depth
-    EXPECT_EQ(png[25], 6); // colour type: RGB with alpha
+    for (const auto& [png, side] : {std::pair{Bytes{assets::reshuffle_hover}, 60},
+                                    std::pair{Bytes{assets::reshuffle_hover_2x}, 120}}) {
+        SCOPED_TRACE(side);
+        ASSERT_GE(png.size(), 33U);
+        constexpr std::array<std::uint8_t, 8> signature{0x89, 'P',  'N',  'G',
+                                                        '\r', '\n', 0x1A, '\n'};
+        EXPECT_TRUE(std::equal(signature.begin(), signature.end(), png.begin()));
+        EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+        EXPECT_EQ(big32(png, 16), side);
+        EXPECT_EQ(big32(png, 20), side);
+        EXPECT_EQ(png[24], 8); // bit depth
+        EXPECT_EQ(png[25], 6); // colour type: RGB with alpha
 
-    const Image image = decode_png(png);
-    ASSERT_EQ(image.width, 60);
-    ASSERT_EQ(image.height, 60);
-    long translucent = 0;
-    for (std::size_t i = 3; i < image.samples.size(); i += 4) {
-        translucent += image.samples[i] != 255;
+        const Image image = decode_png(png);
+        ASSERT_EQ(image.width, side);
+        ASSERT_EQ(image.height, side);
+        long translucent = 0;
+        for (std::size_t i = 3; i < image.samples.size(); i += 4) {
+            translucent += image.samples[i] != 255;
+        }
+        EXPECT_EQ(translucent, 0);
     }
-    EXPECT_EQ(translucent, 0);
+}
+
+// A picture at twice the size shows what its original shows: block for block, its mean
+// brightness comes within a few levels of the original's.
+TEST(SkinPictures, TwiceSizedPicturesShowTheirOriginals)
+{
+    struct Case {
+        const char* name;
+        Bytes original;
+        Bytes twice;
+        bool png;
+    };
+    for (const Case& c :
+         {Case{"window_background", assets::window_background, assets::window_background_2x, false},
+          Case{"reshuffle_normal", assets::reshuffle_normal, assets::reshuffle_normal_2x, false},
+          Case{"reshuffle_hover", assets::reshuffle_hover, assets::reshuffle_hover_2x, true},
+          Case{"reshuffle_pressed", assets::reshuffle_pressed, assets::reshuffle_pressed_2x, false},
+          Case{"close_normal", assets::close_normal, assets::close_normal_2x, false},
+          Case{"close_active", assets::close_active, assets::close_active_2x, false}}) {
+        SCOPED_TRACE(c.name);
+        const Image one = c.png ? decode_png(c.original) : decode_jpeg(c.original);
+        const Image two = c.png ? decode_png(c.twice) : decode_jpeg(c.twice);
+        ASSERT_EQ(two.width, 2 * one.width);
+        ASSERT_EQ(two.height, 2 * one.height);
+        // Blocks of 3 x 3 original pixels: text is hinted afresh at each size, so its strokes
+        // may lie a pixel apart.
+        constexpr int block = 3;
+        double gap = 0;
+        int blocks = 0;
+        for (int y = 0; y + block <= one.height; y += block) {
+            for (int x = 0; x + block <= one.width; x += block) {
+                gap += std::abs(block_luma(two, 2 * x, 2 * y, 2 * block) -
+                                block_luma(one, x, y, block));
+                ++blocks;
+            }
+        }
+        EXPECT_LT(gap / blocks, 8.0); // 4.8 at most; another face would be tens apart
+    }
 }
 
 TEST(SkinPictures, BackgroundIsAVignetteUnderAGreenTitle)

@@ -6,9 +6,11 @@
 #include "tests/game/fixture.h"
 #include "tests/game/pictures.h"
 #include "tests/toolkit/fixtures.h"
+#include "toolkit/testing_window.h"
 
 #include "picture/intake.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -82,8 +84,10 @@ TEST_F(SharpTilesTest, EachTileShowsTheAreaAverageOfItsPiece)
 {
     start_program();
     const int tile = tile_device_size();
-    const int at = tile == 100 ? 0 : tile == 150 ? 1 : 2; // 100 %, 150 %, 200 %
-    ASSERT_TRUE(tile == 100 || tile == 150 || tile == 200) << tile;
+    const std::array<int, 4> tiles{100, 125, 150, 200}; // at 100 %, 125 %, 150 %, 200 %
+    const auto at =
+        static_cast<std::size_t>(std::find(tiles.begin(), tiles.end(), tile) - tiles.begin());
+    ASSERT_LT(at, tiles.size()) << tile;
     // The threshold lies a little below the 35 dB that the tiles are held to.
     constexpr double min_psnr = 33;
     // A JPEG is held with as few pixels as still cover the board on this screen: at 100 %,
@@ -91,11 +95,12 @@ TEST_F(SharpTilesTest, EachTileShowsTheAreaAverageOfItsPiece)
     const struct {
         int width, height; // as stored
         Kind kind;
-        std::array<int, 3> reduction; // at 100 %, 150 %, 200 %
-    } pictures[] = {{1000, 1300, Kind::bmp, {1, 1, 1}},        {1237, 1611, Kind::bmp, {1, 1, 1}},
-                    {650, 830, Kind::bmp, {1, 1, 1}},          {3000, 4000, Kind::bmp, {1, 1, 1}},
-                    {3000, 4000, Kind::jpeg, {8, 4, 4}},       {2400, 1800, Kind::jpeg, {4, 2, 2}},
-                    {1601, 1203, Kind::jpeg_turned, {4, 2, 2}}};
+        std::array<int, 4> reduction; // at 100 %, 125 %, 150 %, 200 %
+    } pictures[] = {
+        {1000, 1300, Kind::bmp, {1, 1, 1, 1}},        {1237, 1611, Kind::bmp, {1, 1, 1, 1}},
+        {650, 830, Kind::bmp, {1, 1, 1, 1}},          {3000, 4000, Kind::bmp, {1, 1, 1, 1}},
+        {3000, 4000, Kind::jpeg, {8, 8, 4, 4}},       {2400, 1800, Kind::jpeg, {4, 2, 2, 2}},
+        {1601, 1203, Kind::jpeg_turned, {4, 2, 2, 2}}};
     for (const auto& p : pictures) {
         SCOPED_TRACE(testing::Message() << p.width << " x " << p.height << " kind "
                                         << static_cast<int>(p.kind) << ", tile " << tile);
@@ -107,8 +112,7 @@ TEST_F(SharpTilesTest, EachTileShowsTheAreaAverageOfItsPiece)
         std::printf("sharp tiles: %d x %d, tile %d px, %.1f dB\n", whole.width, whole.height, tile,
                     psnr);
         EXPECT_GE(psnr, min_psnr);
-        EXPECT_EQ(tk::testing::held_reduction(ids::tile_controls[0]),
-                  p.reduction[static_cast<std::size_t>(at)]);
+        EXPECT_EQ(tk::testing::held_reduction(ids::tile_controls[0]), p.reduction.at(at));
     }
 }
 
@@ -123,6 +127,39 @@ TEST_F(SharpTilesTest, APieceOfTheTilesOwnSizeIsShownPixelForPixel)
         EXPECT_TRUE(same_pixels(tk::testing::grab(ids::tile_controls[k - 1]),
                                 crop(whole, (k - 1) % 3 * size, (k - 1) / 3 * size, size, size)));
     }
+}
+
+// A picture of one colour: every pixel of the board shows it but those of the empty cell, so
+// nothing shows between tiles whose edges fall inside device pixels.
+TEST_F(SharpTilesTest, TheBoardShowsNoSeamsAtAnyScale)
+{
+    start_program();
+    constexpr std::uint32_t magenta = 0xF014C8;
+    picture::take_picture(
+        bmp_file(Pixels{450, 600, std::vector<std::uint32_t>(std::size_t{450} * 600, magenta)}));
+    const std::array<Place, 12> places = board();
+    Place empty{};
+    for (int cell = 1; cell <= 12; ++cell) {
+        const Place home = layout_home(cell);
+        if (std::find(places.begin(), places.begin() + 11, home) == places.begin() + 11) {
+            empty = home;
+        }
+    }
+    const Pixels window = tk::testing::grab_window();
+    const double scale = window.width / 500.0;
+    const auto device = [scale](int at) { return static_cast<int>(std::ceil(at * scale)); };
+    const auto in_empty_cell = [&](int x, int y) {
+        return x >= device(empty.left) - 1 && x <= device(empty.left + 100) &&
+               y >= device(empty.top) - 1 && y <= device(empty.top + 100);
+    };
+    int elsewhere = 0;
+    // The board's device pixels, a pixel in from its edges, which the window may blend.
+    for (int y = device(88) + 1; y < device(488) - 1; ++y) {
+        for (int x = device(14) + 1; x < device(314) - 1; ++x) {
+            elsewhere += window.at(x, y) != magenta && !in_empty_cell(x, y);
+        }
+    }
+    EXPECT_EQ(elsewhere, 0) << "pixels between the tiles that are not the picture's";
 }
 
 // The canvases of a picture held reduced read back, byte for byte, as those of a full decode.

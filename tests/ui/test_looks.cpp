@@ -4,15 +4,28 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 
 namespace {
 
 using tk::testing::Button;
 using tk::testing::Pixels;
 
-Pixels picture_of(tk::Resource resource)
+Pixels picture_of(std::span<const std::uint8_t> bytes)
 {
-    return tk::testing::decode(tk::PictureBytes(resource.data(), resource.size()));
+    return tk::testing::decode(tk::PictureBytes(bytes.data(), bytes.size()));
+}
+
+// Device pixels to a window pixel: 1 at 100 %, 2 at 200 %.
+int scale()
+{
+    return tk::testing::grab_window().width / 500;
+}
+
+// A skin picture as this screen shows it: drawn at twice its size on a screen at 200 %.
+Pixels skin(std::span<const std::uint8_t> original, std::span<const std::uint8_t> twice)
+{
+    return picture_of(scale() == 2 ? twice : original);
 }
 
 std::uint32_t rgb(unsigned r, unsigned g, unsigned b)
@@ -105,9 +118,9 @@ TEST_F(Looks, LabelsPaintTheirEdgeAlignmentAndEffect)
 
 TEST_F(Looks, ThePictureButtonsFollowThePointer)
 {
-    const Pixels normal = picture_of(assets::reshuffle_normal);
-    const Pixels hover = picture_of(assets::reshuffle_hover);
-    const Pixels pressed = picture_of(assets::reshuffle_pressed);
+    const Pixels normal = skin(assets::reshuffle_normal, assets::reshuffle_normal_2x);
+    const Pixels hover = skin(assets::reshuffle_hover, assets::reshuffle_hover_2x);
+    const Pixels pressed = skin(assets::reshuffle_pressed, assets::reshuffle_pressed_2x);
     const auto shows = [](const Pixels& picture) {
         return tk::testing::grab(ids::重新排列按扭).rgb == picture.rgb;
     };
@@ -142,8 +155,9 @@ TEST_F(Looks, ThePictureButtonsFollowThePointer)
 
 TEST_F(Looks, TheCloseButtonShowsOnePictureHoveredAndPressed)
 {
-    const Pixels active = picture_of(assets::close_active);
-    EXPECT_EQ(tk::testing::grab(ids::关闭).rgb, picture_of(assets::close_normal).rgb);
+    const Pixels active = skin(assets::close_active, assets::close_active_2x);
+    EXPECT_EQ(tk::testing::grab(ids::关闭).rgb,
+              skin(assets::close_normal, assets::close_normal_2x).rgb);
     tk::testing::move_pointer(ids::关闭, 15, 15, false);
     EXPECT_EQ(tk::testing::grab(ids::关闭).rgb, active.rgb);
     tk::testing::press(ids::关闭, Button::left, 15, 15);
@@ -153,15 +167,16 @@ TEST_F(Looks, TheCloseButtonShowsOnePictureHoveredAndPressed)
 TEST_F(Looks, TheBackgroundIsTiledFromTheTopLeftCorner)
 {
     const Pixels window = tk::testing::grab_window();
-    const Pixels background = picture_of(assets::window_background);
-    ASSERT_EQ(window.width, 500);
-    ASSERT_EQ(background.width, 495);
+    const int s = scale();
+    const Pixels background = skin(assets::window_background, assets::window_background_2x);
+    ASSERT_EQ(window.width, 500 * s);
+    ASSERT_EQ(background.width, 495 * s);
     // Row 40 lies between the close button and the status line; row 504 under the board.
-    for (const int y : {40, 504}) {
-        for (int x = 0; x < 5; ++x) {
-            EXPECT_EQ(window.at(495 + x, y), background.at(x, y)) << x << ", " << y;
+    for (const int y : {40 * s, 504 * s}) {
+        for (int x = 0; x < 5 * s; ++x) {
+            EXPECT_EQ(window.at(495 * s + x, y), background.at(x, y)) << x << ", " << y;
         }
-        EXPECT_EQ(window.at(5, y), background.at(5, y));
+        EXPECT_EQ(window.at(5 * s, y), background.at(5 * s, y));
     }
 }
 

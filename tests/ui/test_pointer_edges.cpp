@@ -3,6 +3,8 @@
 #include "assets/assets.h"
 #include "tests/ui/window_fixture.h"
 
+#include <cstdint>
+#include <span>
 #include <vector>
 
 namespace {
@@ -47,9 +49,9 @@ void act(Act what, const Point& at)
     }
 }
 
-Pixels picture_of(tk::Resource resource)
+Pixels picture_of(std::span<const std::uint8_t> bytes)
 {
-    return tk::testing::decode(tk::PictureBytes(resource.data(), resource.size()));
+    return tk::testing::decode(tk::PictureBytes(bytes.data(), bytes.size()));
 }
 
 class PointerEdges : public MainWindowTest {
