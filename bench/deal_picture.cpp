@@ -284,11 +284,19 @@ int main(int argc, char** argv)
         height = tk::image_height(ids::画板1, image);
         tk::unload_image(image);
     }
-    const bool turned = width == stored_height && height == stored_width && width != height;
-    if (!turned && (width != stored_width || height != stored_height)) {
+    // Past the limits, the toolkit's natural size is the picture at 1/2, 1/4 or 1/8.
+    const auto side_at = [](int side, int reduction) { return (side + reduction - 1) / reduction; };
+    int limited = 1;
+    while (limited < 8 && side_at(stored_width, limited) != width &&
+           side_at(stored_width, limited) != height) {
+        limited *= 2;
+    }
+    const int shown_width = side_at(stored_width, limited);
+    const int shown_height = side_at(stored_height, limited);
+    const bool turned = width == shown_height && height == shown_width && width != height;
+    if (!turned && (width != shown_width || height != shown_height)) {
         fail("the toolkit decodes the picture at another size than the floor");
     }
-
     Samples deal;
     Samples deal_painted;
     Samples finish;
@@ -333,9 +341,10 @@ int main(int argc, char** argv)
         fail("a message box came up while measuring");
     }
 
-    std::printf("picture  %s: %s %d x %d%s, %.1f MiB file, %.1f MiB as 32-bit pixels\n",
+    std::printf("picture  %s: %s %d x %d%s%s, %.1f MiB file, %.1f MiB as 32-bit pixels\n",
                 options.file.c_str(), bench::format_name(format), width, height,
                 turned ? " (stored turned a quarter)" : "",
+                limited > 1 ? " (natural size within the limits; stored larger)" : "",
                 static_cast<double>(probe.size()) / bench::mib, decoded_bytes / bench::mib);
     std::printf("runs     %d (medians), %d presses; load average %s before, %s after\n\n",
                 options.runs, options.presses, load_before.c_str(), bench::load_average().c_str());

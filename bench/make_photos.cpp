@@ -182,10 +182,17 @@ int main(int argc, char** argv)
         }
     }
     std::filesystem::create_directories(folder);
-    const Photo photos[] = {
-        {4000, 3000, Kind::jpeg}, {6000, 4000, Kind::jpeg}, {8000, 6000, Kind::jpeg},
-        {4000, 3000, Kind::png},  {4032, 3024, Kind::heic}, {4032, 3024, Kind::avif},
-        {4032, 3024, Kind::webp}, {4032, 3024, Kind::jxl},  {4032, 3024, Kind::jpeg_exif6}};
+    const Photo photos[] = {{4000, 3000, Kind::jpeg},
+                            {6000, 4000, Kind::jpeg},
+                            {8000, 6000, Kind::jpeg},
+                            {4000, 3000, Kind::png},
+                            {4032, 3024, Kind::heic},
+                            {4032, 3024, Kind::avif},
+                            {4032, 3024, Kind::webp},
+                            {4032, 3024, Kind::jxl},
+                            {4032, 3024, Kind::jpeg_exif6},
+                            // A 200-megapixel phone camera's photo.
+                            {16320, 12240, Kind::jpeg}};
     for (const Photo& photo : photos) {
         const int w = photo.width / divisor;
         const int h = photo.height / divisor;
