@@ -151,9 +151,10 @@ class Program:
                 raise Failure(f"the program ended with status {self.process.returncode} "
                               f"before its window appeared; output:\n{self.log()}")
             sizes = []
+            scale = self.desktop.scale
             for window in self.desktop.search("^Tavelin$"):
                 geometry = self.desktop.geometry(window)
-                if geometry and geometry[2:4] == (WINDOW_WIDTH, WINDOW_HEIGHT):
+                if geometry and geometry[2:4] == (WINDOW_WIDTH * scale, WINDOW_HEIGHT * scale):
                     return window, geometry
                 sizes.append(geometry)
             raise Pending(f"windows named Tavelin: {sizes}")
@@ -163,7 +164,10 @@ class Program:
         return geometry
 
     def screen_point(self, x, y):
-        return self.left + x, self.top + y
+        """The screen pixel of a window point; the window measures in its own pixels, which
+        a scaled screen shows as scale x scale."""
+        scale = self.desktop.scale
+        return self.left + x * scale, self.top + y * scale
 
     def click(self, x, y, button=1):
         """Moves the pointer to a window point and clicks there."""
@@ -180,9 +184,10 @@ class Program:
             self.desktop.xdotool(*words)
 
     def region(self, left, top, width, height, shot=None):
-        """A window region of a screenshot, a new one unless given."""
+        """A window region of a screenshot (a new one unless given), in screen pixels."""
         shot = shot or self.desktop.screenshot()
-        return shot.crop(self.left + left, self.top + top, width, height)
+        scale = self.desktop.scale
+        return shot.crop(*self.screen_point(left, top), width * scale, height * scale)
 
     def press_key(self, key, window=None):
         """Focuses a window of the program (the main one unless given) and types a key."""
@@ -198,9 +203,10 @@ class Program:
 
 
 class Desktop:
-    """An Xvfb screen of its own with a throw-away home; ends everything it started."""
+    """An Xvfb screen of its own with a throw-away home; ends everything it started. With a
+    scale other than 1, Qt programs draw everything that many times larger."""
 
-    def __init__(self):
+    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, scale=1):
         for tool in ("Xvfb", "xdotool", "xprop", "xwininfo", "import", "convert"):
             check(shutil.which(tool), f"{tool} is not installed")
         self.folder = tempfile.TemporaryDirectory(prefix="tavelin-e2e-")
@@ -209,6 +215,7 @@ class Desktop:
         self.programs = []
         self.display = None
         self.env = None
+        self.width, self.height, self.scale = width, height, scale
 
     def __enter__(self):
         try:
@@ -231,7 +238,7 @@ class Desktop:
         read_end, write_end = os.pipe()
         server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
+             f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(server)
         os.close(write_end)
@@ -256,6 +263,8 @@ class Desktop:
                    QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=folders["config"],
                    XDG_CACHE_HOME=folders["cache"], XDG_DATA_HOME=folders["data"],
                    XDG_STATE_HOME=folders["state"], XDG_RUNTIME_DIR=folders["runtime"])
+        if self.scale != 1:
+            env.update(QT_SCALE_FACTOR=str(self.scale))
         self.env = env
 
     def _keep_screenshot(self):
