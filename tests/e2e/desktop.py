@@ -9,6 +9,8 @@ import sys
 import tempfile
 import time
 
+import x_client
+
 SCREEN_WIDTH = 1024
 SCREEN_HEIGHT = 768
 WINDOW_WIDTH = 500
@@ -204,9 +206,10 @@ class Program:
 
 class Desktop:
     """An Xvfb screen of its own with a throw-away home; ends everything it started. With a
-    scale other than 1, Qt programs draw everything that many times larger."""
+    scale other than 1, Qt programs draw everything that many times larger: told by Qt's
+    QT_SCALE_FACTOR, or with by_dpi by the display's Xft.dpi resource, as desktops tell them."""
 
-    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, scale=1):
+    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, scale=1, by_dpi=False):
         for tool in ("Xvfb", "xdotool", "xprop", "xwininfo", "import", "convert"):
             check(shutil.which(tool), f"{tool} is not installed")
         self.folder = tempfile.TemporaryDirectory(prefix="tavelin-e2e-")
@@ -215,7 +218,7 @@ class Desktop:
         self.programs = []
         self.display = None
         self.env = None
-        self.width, self.height, self.scale = width, height, scale
+        self.width, self.height, self.scale, self.by_dpi = width, height, scale, by_dpi
 
     def __enter__(self):
         try:
@@ -263,7 +266,9 @@ class Desktop:
                    QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=folders["config"],
                    XDG_CACHE_HOME=folders["cache"], XDG_DATA_HOME=folders["data"],
                    XDG_STATE_HOME=folders["state"], XDG_RUNTIME_DIR=folders["runtime"])
-        if self.scale != 1:
+        if self.scale != 1 and self.by_dpi:
+            x_client.set_resources(self.display, f"Xft.dpi:\t{96 * self.scale}\n")
+        elif self.scale != 1:
             env.update(QT_SCALE_FACTOR=str(self.scale))
         self.env = env
 

@@ -1,6 +1,6 @@
-"""End-to-end: on a screen at 200 %, the window keeps its layout at twice the pixels and opens
-centred, and a 600 x 800 picture, whose pieces have the tiles' size in screen pixels, shows in
-every tile pixel for pixel."""
+"""End-to-end: on a screen at 200 %, told by Qt's scale factor or by the display's Xft.dpi, the
+window keeps its layout at twice the pixels and opens centred, and a 600 x 800 picture, whose
+pieces have the tiles' size in screen pixels, shows in every tile pixel for pixel."""
 
 import os
 import struct
@@ -44,7 +44,12 @@ def piece_bytes(number):
 
 
 def test(program):
-    with desktop.Desktop(*SCREEN, scale=SCALE) as desk:
+    for by_dpi in (False, True):
+        shown_at_200_percent(program, by_dpi)
+
+
+def shown_at_200_percent(program, by_dpi):
+    with desktop.Desktop(*SCREEN, scale=SCALE, by_dpi=by_dpi) as desk:
         picture = os.path.join(desk.home, "pattern.bmp")
         write_pattern_bmp(picture)
         pieces = {piece_bytes(number): number for number in range(1, solver.CELLS + 1)}

@@ -1,4 +1,5 @@
-"""Another X client of the test's display: sends a window the window manager's close request."""
+"""Another X client of the test's display: sends a window the window manager's close request,
+and sets the display's X resources as a desktop's settings daemon does."""
 
 import ctypes
 import ctypes.util
@@ -6,6 +7,8 @@ import ctypes.util
 CLIENT_MESSAGE = 33
 NO_EVENT_MASK = 0
 CURRENT_TIME = 0
+XA_STRING = 31
+PROP_MODE_REPLACE = 0
 
 
 class ClientMessage(ctypes.Structure):
@@ -32,6 +35,11 @@ def _xlib():
     lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                                ctypes.POINTER(Event)]
+    lib.XDefaultRootWindow.restype = ctypes.c_ulong
+    lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    lib.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                    ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_char_p,
+                                    ctypes.c_int]
     lib.XFlush.argtypes = [ctypes.c_void_p]
     lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
     return lib
@@ -53,6 +61,23 @@ def send_delete_window(display_name, window):
         event.client.data[1] = CURRENT_TIME
         if not xlib.XSendEvent(display, window, 0, NO_EVENT_MASK, ctypes.byref(event)):
             raise OSError("XSendEvent refused the close request")
+        xlib.XFlush(display)
+    finally:
+        xlib.XCloseDisplay(display)
+
+
+def set_resources(display_name, text):
+    """Replaces the display's X resources (the root window's RESOURCE_MANAGER), which
+    programs read at start: "Xft.dpi: 192" asks them to draw at 200 %."""
+    xlib = _xlib()
+    display = xlib.XOpenDisplay(display_name.encode())
+    if not display:
+        raise OSError(f"cannot open display {display_name}")
+    try:
+        data = text.encode()
+        xlib.XChangeProperty(display, xlib.XDefaultRootWindow(display),
+                             xlib.XInternAtom(display, b"RESOURCE_MANAGER", 0), XA_STRING, 8,
+                             PROP_MODE_REPLACE, data, len(data))
         xlib.XFlush(display)
     finally:
         xlib.XCloseDisplay(display)
