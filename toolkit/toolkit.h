@@ -9,7 +9,9 @@
 //    destroys the window later from the event loop;
 //  - gives a clock in whole seconds, seeded pseudo-random integers, the program's
 //    folder and whole-file reading;
-//  - decodes pictures by content and keeps the canvases' backing images;
+//  - decodes pictures by content, with no more pixels than the screen shows of them (the
+//    natural-size pixels only when read), and keeps the canvases' backing images;
+//  - draws the window at the screen's scale, the skin pictures at twice their size above 100 %;
 //  - takes a single local file dropped anywhere on the window and names it to the window's
 //    file-drop handler (other drags, and any drag while a dialog is open, are refused);
 //  - runs the event loop until no window is left, then the one exit routine.
