@@ -94,13 +94,13 @@ private:
     void set_background(const PictureBytes& bytes)
     {
         const auto picture = decoded(bytes);
-        background_ = picture->isNull() ? PictureBytes{} : bytes;
+        background_ = picture->is_null() ? PictureBytes{} : bytes;
         // An opaque picture that lies at natural size over the whole canvas becomes the
         // backing itself, shared with everyone else who holds the decoded picture.
         const QSize size = picture->size();
         const Placement at = place_picture(spec().display_mode, size.width(), size.height(),
                                            wanted_size().width(), wanted_size().height());
-        if (!picture->isNull() && size == wanted_size() &&
+        if (!picture->is_null() && size == wanted_size() &&
             at == Placement{0, 0, size.width(), size.height()}) {
             if (!picture->at_natural_size()) {
                 show_unmade(picture);
@@ -166,7 +166,7 @@ ImageHandle load_image(const PictureBytes& bytes)
 {
     static ImageHandle last = 0;
     auto picture = decoded(bytes);
-    if (picture->isNull()) {
+    if (picture->is_null()) {
         return 0;
     }
     do {

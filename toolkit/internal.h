@@ -26,10 +26,10 @@ struct DecodedPicture {
     DecodedPicture(ReducedImage decoded, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
                    int frames);
 
-    [[nodiscard]] bool isNull() const { return !whole_; }
+    [[nodiscard]] bool is_null() const { return !whole_; }
     [[nodiscard]] QSize size() const { return area_.size(); }
     [[nodiscard]] int frame_count() const { return frame_count_; }
-    // True when the picture's pixels are its own, at natural size, not yet to be decoded.
+    // True when its natural-size pixels are at hand: decoded so, or decoded again already.
     [[nodiscard]] bool at_natural_size() const;
     // How many times fewer pixels across and down the picture holds than it has (1: none fewer).
     [[nodiscard]] int held_reduction() const
