@@ -72,6 +72,8 @@ class FullPathReturn final : public QObject {
 public:
     FullPathReturn(QFileDialog& box, QLineEdit& name) : QObject(&box), box_(box), name_(name)
     {
+        QObject::connect(&name, &QLineEdit::textEdited, this,
+                         [this](const QString& text) { typed_ = text; });
         name.installEventFilter(this);
         if (name.completer() != nullptr && name.completer()->popup() != nullptr) {
             name.completer()->popup()->installEventFilter(this);
@@ -89,7 +91,13 @@ protected:
         if (key != Qt::Key_Return && key != Qt::Key_Enter) {
             return QObject::eventFilter(watched, event);
         }
-        const QFileInfo typed(name_.text().trimmed());
+        QFileInfo typed(name_.text().trimmed());
+        // Once the dialog has read the typed file's folder, it selects the file in its list and
+        // shows its bare name in place of the path typed; the path typed is still what is meant.
+        if (const QFileInfo edited(typed_.trimmed());
+            !typed.isAbsolute() && edited.isAbsolute() && edited.fileName() == typed.filePath()) {
+            typed = edited;
+        }
         if (!typed.isAbsolute() || !typed.isFile()) {
             return QObject::eventFilter(watched, event);
         }
@@ -111,6 +119,7 @@ protected:
 private:
     QFileDialog& box_;
     QLineEdit& name_;
+    QString typed_; // the name box's text as the user last typed it, not as the dialog set it
 };
 
 } // namespace

@@ -8,7 +8,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -158,6 +161,44 @@ bool has_hand_pointer(ControlRef control)
 {
     const QWidget* widget = widget_of(control);
     return widget && widget->cursor().shape() == Qt::PointingHandCursor;
+}
+
+void type_into_file_dialogs(std::optional<std::string> text)
+{
+    if (!text) {
+        test_hooks().file_dialog = nullptr;
+        return;
+    }
+    test_hooks().file_dialog = [typed = QString::fromStdString(*text)](QFileDialog& box) {
+        auto* name = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name == nullptr || typed.isEmpty()) {
+            box.reject();
+            return;
+        }
+        name->setFocus();
+        const auto key = [name](int code, const QString& characters) {
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, characters);
+            QApplication::sendEvent(name, &press);
+            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, characters);
+            QApplication::sendEvent(name, &release);
+            QApplication::processEvents();
+        };
+        const auto type = [&key](QChar c) { key(c.toUpper().unicode(), QString(c)); };
+        for (const QChar c : typed.first(typed.size() - 1)) {
+            type(c);
+        }
+        // The dialog reads folders in a thread of its own.
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 700) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        type(typed.back());
+        key(Qt::Key_Return, QStringLiteral("\r"));
+        if (box.isVisible()) {
+            box.reject();
+        }
+    };
 }
 
 Pixels grab_window()

@@ -2,6 +2,7 @@
 #include "tests/toolkit/fixtures.h"
 #include "tests/toolkit/temp_folder.h"
 #include "tests/toolkit/test_window.h"
+#include "toolkit/testing_window.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ protected:
     {
         tk::testing::on_message_box(nullptr);
         tk::testing::on_file_dialog(nullptr);
+        tk::testing::type_into_file_dialogs(std::nullopt);
         WindowTest::TearDown();
     }
 };
@@ -97,6 +99,21 @@ TEST_F(ToolkitRuntime, FileDialogShowsItsSettingsAndSetsTheNameOnlyOnOk)
     const std::string& prefilled = openings[1].prefilled_name;
     EXPECT_TRUE(prefilled == chosen || prefilled == "a.bmp") << prefilled;
     EXPECT_EQ(openings[2].prefilled_name, "");
+}
+
+// A full path typed slowly into the name box of a dialog that shows another folder: by the last
+// letter the dialog has read the file's folder, selects the file in its list and shows its bare
+// name in place of the path. Return still opens the file typed.
+TEST_F(ToolkitRuntime, FileDialogOpensAFullPathTypedSlowly)
+{
+    const TempFolder shown;
+    const TempFolder elsewhere;
+    elsewhere.write("grid.bmp", fixtures::bmp24(fixtures::solid(4, 4, 0x336699)));
+    tk::set_property(dialog, Property::initial_directory, shown.path().string());
+    const std::string typed = (elsewhere.path() / "grid.bmp").string();
+    tk::testing::type_into_file_dialogs(typed);
+    EXPECT_TRUE(tk::open_file_dialog(dialog));
+    EXPECT_EQ(tk::get_property(dialog, Property::file_name).text(), typed);
 }
 
 TEST_F(ToolkitRuntime, DestroyWindowWaitsForPendingEventsAndSendsNoCloseRequest)
