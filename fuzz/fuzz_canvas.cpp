@@ -92,8 +92,9 @@ std::uint32_t back_rgb(int index)
     return ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
 }
 
-// What the canvas holds, read through a BMP file of it, which leaves a picture held reduced
-// as it is.
+// What the canvas holds, read through a BMP file of it, which leaves the canvas unmade where it
+// was (the picture keeps its natural pixels from the first read on, so later steps of a run
+// compare them, not the reduced ones).
 Pixels pixels_of(tk::ControlRef target)
 {
     return tk::testing::decode(tk::canvas_image(target));

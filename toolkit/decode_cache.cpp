@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QWidget>
+
+#include <cmath>
 
 namespace tk {
 
@@ -52,6 +55,9 @@ QImage DecodedPicture::natural() const
         }
     }
     const QImage& pixels = whole.reduction > 1 ? whole.natural_image : whole.image;
+    if (pixels.isNull()) {
+        return {}; // out of memory for the natural pixels
+    }
     return area_ == pixels.rect() ? pixels : window_onto(pixels, area_);
 }
 
@@ -69,12 +75,13 @@ QImage DecodedPicture::stretched(QSize size) const
         return {};
     }
     if (!at_natural_size()) {
-        // The reduced pixels serve as long as they are at least as many as the size's.
+        // The reduced pixels serve as long as they are as many as the size's, give or take the
+        // one that the rounding of a piece's or a device's size may cost.
         const double scale = 1.0 / whole_->reduction;
         const QPoint at = area_.topLeft() + whole_->offset;
         const QRectF reduced(at.x() * scale, at.y() * scale, area_.width() * scale,
                              area_.height() * scale);
-        if (reduced.width() >= size.width() && reduced.height() >= size.height()) {
+        if (reduced.width() > size.width() - 1 && reduced.height() > size.height() - 1) {
             return average_area(whole_->image, reduced, size);
         }
     }
@@ -87,6 +94,9 @@ QImage DecodedPicture::stretched(QSize size) const
 
 QImage window_onto(const QImage& picture, QRect area)
 {
+    if (picture.isNull() || area.isEmpty() || !picture.rect().contains(area)) {
+        return {};
+    }
     auto* keeper = new QImage(picture);
     const uchar* first = keeper->constScanLine(area.y()) + std::size_t{4} * area.x();
     return {first,
@@ -96,6 +106,18 @@ QImage window_onto(const QImage& picture, QRect area)
             keeper->format(),
             [](void* held) { delete static_cast<QImage*>(held); },
             keeper};
+}
+
+QSize picture_cover()
+{
+    const WindowSpec& spec = main_window_spec();
+    if (spec.picture_width <= 0 || spec.picture_height <= 0) {
+        return {};
+    }
+    const QWidget* window = main_window();
+    const qreal ratio = window ? window->devicePixelRatioF() : qApp->devicePixelRatio();
+    return {static_cast<int>(std::ceil(spec.picture_width * ratio)),
+            static_cast<int>(std::ceil(spec.picture_height * ratio))};
 }
 
 std::shared_ptr<const DecodedPicture> decoded(const PictureBytes& bytes)

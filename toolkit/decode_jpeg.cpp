@@ -103,12 +103,15 @@ void reduce_to_cover(j_decompress_ptr cinfo, Session& s)
     if (s.cover.isEmpty()) {
         return;
     }
+    // Judged on the whole natural pixels each held pixel stands for, not on libjpeg's output
+    // size, whose last pixel of a side may stand for fewer.
     for (unsigned denominator = 8; denominator > base; denominator /= 2) {
-        cinfo->scale_denom = denominator;
-        jpeg_calc_output_dimensions(cinfo);
-        if (std::cmp_greater_equal(cinfo->output_width, s.cover.width()) &&
-            std::cmp_greater_equal(cinfo->output_height, s.cover.height())) {
-            s.reduction = static_cast<int>(denominator / base);
+        const auto reduction = static_cast<int>(denominator / base);
+        if (std::int64_t{s.natural.width()} >= std::int64_t{s.cover.width()} * reduction &&
+            std::int64_t{s.natural.height()} >= std::int64_t{s.cover.height()} * reduction) {
+            cinfo->scale_denom = denominator;
+            jpeg_calc_output_dimensions(cinfo);
+            s.reduction = reduction;
             return;
         }
     }

@@ -22,7 +22,6 @@ namespace tk {
 // shows it); then the natural-size pixels are decoded again from the bytes the first time
 // someone needs them, and kept.
 struct DecodedPicture {
-    DecodedPicture() = default;
     DecodedPicture(ReducedImage decoded, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
                    int frames);
 
@@ -89,7 +88,9 @@ public:
     const QImage& at(const QImage& frame, QSize device_size);
 
 private:
-    std::shared_ptr<const DecodedPicture> picture_; // held so that its address stays its own
+    // Held so that its address stays its own; it keeps the picture's pixels alive until the box
+    // next paints, which only a hidden box puts off.
+    std::shared_ptr<const DecodedPicture> picture_;
     qint64 frame_key_ = 0;
     QSize size_;
     QImage image_;
@@ -142,6 +143,8 @@ void raise_event(ControlRef source, Handler ControlSpec::*event);
 void destroy_now(std::uint32_t window_id);
 // The loaded window's widget; null before load_window and after destruction.
 QWidget* main_window();
+// The spec of the window loaded last (all zero before load_window).
+const WindowSpec& main_window_spec();
 std::uint32_t main_window_id();
 
 std::unique_ptr<Control> make_control(ControlRef ref, const ControlSpec& spec, QWidget* parent);

@@ -15,7 +15,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cmath>
 #include <map>
 #include <vector>
 
@@ -234,6 +233,11 @@ QWidget* main_window()
     return runtime().window;
 }
 
+const WindowSpec& main_window_spec()
+{
+    return runtime().window_spec;
+}
+
 std::uint32_t main_window_id()
 {
     return runtime().window_spec.id;
@@ -322,18 +326,6 @@ void start_runtime()
     QApplication::setQuitOnLastWindowClosed(false);
     install_translations();
     QObject::connect(rt.app, &QGuiApplication::commitDataRequest, rt.app, answer_session_manager);
-}
-
-QSize picture_cover()
-{
-    const Runtime& rt = runtime();
-    const WindowSpec& spec = rt.window_spec;
-    if (spec.picture_width <= 0 || spec.picture_height <= 0) {
-        return {};
-    }
-    const qreal ratio = rt.window ? rt.window->devicePixelRatioF() : qApp->devicePixelRatio();
-    return {static_cast<int>(std::ceil(spec.picture_width * ratio)),
-            static_cast<int>(std::ceil(spec.picture_height * ratio))};
 }
 
 void register_exit_routine(void (*routine)())

@@ -96,11 +96,15 @@ TEST_F(SharpTilesTest, EachTileShowsTheAreaAverageOfItsPiece)
         int width, height; // as stored
         Kind kind;
         std::array<int, 4> reduction; // at 100 %, 125 %, 150 %, 200 %
-    } pictures[] = {
-        {1000, 1300, Kind::bmp, {1, 1, 1, 1}},        {1237, 1611, Kind::bmp, {1, 1, 1, 1}},
-        {650, 830, Kind::bmp, {1, 1, 1, 1}},          {3000, 4000, Kind::bmp, {1, 1, 1, 1}},
-        {3000, 4000, Kind::jpeg, {8, 8, 4, 4}},       {2400, 1800, Kind::jpeg, {4, 2, 2, 2}},
-        {1601, 1203, Kind::jpeg_turned, {4, 2, 2, 2}}};
+    } pictures[] = {{1000, 1300, Kind::bmp, {1, 1, 1, 1}},
+                    {1237, 1611, Kind::bmp, {1, 1, 1, 1}},
+                    {650, 830, Kind::bmp, {1, 1, 1, 1}},
+                    {3000, 4000, Kind::bmp, {1, 1, 1, 1}},
+                    {3000, 4000, Kind::jpeg, {8, 8, 4, 4}},
+                    {2400, 1800, Kind::jpeg, {4, 2, 2, 2}},
+                    {1601, 1203, Kind::jpeg_turned, {4, 2, 2, 2}},
+                    // An eighth would come a pixel short of covering the board across and down.
+                    {2399, 3199, Kind::jpeg, {4, 4, 4, 2}}};
     for (const auto& p : pictures) {
         SCOPED_TRACE(testing::Message() << p.width << " x " << p.height << " kind "
                                         << static_cast<int>(p.kind) << ", tile " << tile);
