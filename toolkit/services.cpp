@@ -70,19 +70,37 @@ QStringList qt_name_filters(const std::string& filter)
 // that folder it takes the Return itself and empties the name box.
 class FullPathReturn final : public QObject {
 public:
-    FullPathReturn(QFileDialog& box, QLineEdit& name) : QObject(&box), box_(box), name_(name)
+    FullPathReturn(QFileDialog& box, QLineEdit& name)
+        : QObject(&box), box_(box), name_(name),
+          popup_(name.completer() != nullptr ? name.completer()->popup() : nullptr)
     {
         QObject::connect(&name, &QLineEdit::textEdited, this,
                          [this](const QString& text) { typed_ = text; });
+        // Once the user works in the lists (a click, a key, a folder entered), what the box shows
+        // is their choice there, not the path they typed.
+        QObject::connect(&box, &QFileDialog::directoryEntered, this, [this] { typed_.clear(); });
+        for (auto* view : box.findChildren<QAbstractItemView*>()) {
+            if (view != popup_) {
+                view->installEventFilter(this);
+                view->viewport()->installEventFilter(this);
+            }
+        }
         name.installEventFilter(this);
-        if (name.completer() != nullptr && name.completer()->popup() != nullptr) {
-            name.completer()->popup()->installEventFilter(this);
+        if (popup_ != nullptr) {
+            popup_->installEventFilter(this);
         }
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        const bool in_box = watched == &name_ || (popup_ != nullptr && watched == popup_);
+        if (!in_box) {
+            if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+                typed_.clear();
+            }
+            return QObject::eventFilter(watched, event);
+        }
         if (event->type() != QEvent::KeyPress) {
             return QObject::eventFilter(watched, event);
         }
@@ -101,8 +119,8 @@ protected:
         if (!typed.isAbsolute() || !typed.isFile()) {
             return QObject::eventFilter(watched, event);
         }
-        if (name_.completer() != nullptr && name_.completer()->popup() != nullptr) {
-            name_.completer()->popup()->hide();
+        if (popup_ != nullptr) {
+            popup_->hide();
         }
         // Files selected in the lists would win over the typed name, and a folder among them
         // would be opened instead.
@@ -119,6 +137,7 @@ protected:
 private:
     QFileDialog& box_;
     QLineEdit& name_;
+    QAbstractItemView* popup_; // the name box's list of completions, owned by its completer
     QString typed_; // the name box's text as the user last typed it, not as the dialog set it
 };
 

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -163,19 +165,21 @@ bool has_hand_pointer(ControlRef control)
     return widget && widget->cursor().shape() == Qt::PointingHandCursor;
 }
 
-void type_into_file_dialogs(std::optional<std::string> text)
+void type_into_file_dialogs(std::optional<std::string> text,
+                            std::function<void(const std::string&)> before_return)
 {
     if (!text) {
         test_hooks().file_dialog = nullptr;
         return;
     }
-    test_hooks().file_dialog = [typed = QString::fromStdString(*text)](QFileDialog& box) {
+    test_hooks().file_dialog = [typed = QString::fromStdString(*text),
+                                before_return = std::move(before_return)](QFileDialog& box) {
         auto* name = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (name == nullptr || typed.isEmpty()) {
+        const auto* model = box.findChild<QFileSystemModel*>();
+        if (name == nullptr || model == nullptr || typed.isEmpty()) {
             box.reject();
             return;
         }
-        name->setFocus();
         const auto key = [name](int code, const QString& characters) {
             QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, characters);
             QApplication::sendEvent(name, &press);
@@ -187,13 +191,18 @@ void type_into_file_dialogs(std::optional<std::string> text)
         for (const QChar c : typed.first(typed.size() - 1)) {
             type(c);
         }
-        // The dialog reads folders in a thread of its own.
+        // The dialog reads the folders that the path names in a thread of its own; a person's
+        // pause gives it the time.
+        const QModelIndex folder = model->index(QFileInfo(typed).absolutePath());
         QElapsedTimer pause;
         pause.start();
-        while (pause.elapsed() < 700) {
+        while (pause.elapsed() < 5000 && (pause.elapsed() < 200 || model->rowCount(folder) == 0)) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         type(typed.back());
+        if (before_return) {
+            before_return(name->text().toStdString());
+        }
         key(Qt::Key_Return, QStringLiteral("\r"));
         if (box.isVisible()) {
             box.reject();

@@ -46,10 +46,12 @@ struct ButtonSeen {
 void on_message_box_button(std::function<void(const ButtonSeen&)> seen);
 
 // Every file dialog from now on gets the text typed into its name box key by key, as a person
-// types a path: all but its last character, a pause in which the dialog reads the folders it
-// names, the last character, then Return. A dialog still open after that is cancelled.
-// It takes the place of on_file_dialog's answers; std::nullopt stops it.
-void type_into_file_dialogs(std::optional<std::string> text);
+// types a path: all but its last character, a pause in which the dialog reads the folder the
+// path names, the last character, then Return, just before which before_return (if any) sees
+// what the name box shows. A dialog still open after that is cancelled. It takes the place of
+// on_file_dialog's answers; std::nullopt stops it.
+void type_into_file_dialogs(std::optional<std::string> text,
+                            std::function<void(const std::string&)> before_return = {});
 
 // True when the pointer over the control is the hand (link-select) pointer.
 bool has_hand_pointer(ControlRef control);

@@ -111,8 +111,10 @@ TEST_F(ToolkitRuntime, FileDialogOpensAFullPathTypedSlowly)
     elsewhere.write("grid.bmp", fixtures::bmp24(fixtures::solid(4, 4, 0x336699)));
     tk::set_property(dialog, Property::initial_directory, shown.path().string());
     const std::string typed = (elsewhere.path() / "grid.bmp").string();
-    tk::testing::type_into_file_dialogs(typed);
+    std::string in_box;
+    tk::testing::type_into_file_dialogs(typed, [&in_box](const std::string& s) { in_box = s; });
     EXPECT_TRUE(tk::open_file_dialog(dialog));
+    EXPECT_EQ(in_box, "grid.bmp") << "the dialog no longer puts the bare name in the box";
     EXPECT_EQ(tk::get_property(dialog, Property::file_name).text(), typed);
 }
 
