@@ -85,11 +85,18 @@ QImage DecodedPicture::stretched(QSize size) const
             return average_area(whole_->image, reduced, size);
         }
     }
-    const QImage pixels = natural();
+    return resized(natural(), size);
+}
+
+QImage resized(const QImage& picture, QSize size)
+{
+    if (picture.isNull() || size.isEmpty()) {
+        return {};
+    }
     // Qt's smooth scaling averages the area under each pixel when it shrinks.
-    return pixels.size() == size
-               ? pixels
-               : pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return picture.size() == size
+               ? picture
+               : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage window_onto(const QImage& picture, QRect area)
@@ -190,13 +197,7 @@ const QImage& StretchedPicture::at(const QImage& frame, QSize device_size)
         picture_.reset();
         frame_key_ = frame.cacheKey();
         size_ = device_size;
-        if (device_size.isEmpty() || frame.isNull()) {
-            image_ = QImage();
-        } else {
-            image_ = frame.size() == device_size ? frame
-                                                 : frame.scaled(device_size, Qt::IgnoreAspectRatio,
-                                                                Qt::SmoothTransformation);
-        }
+        image_ = resized(frame, device_size);
     }
     return image_;
 }

@@ -68,6 +68,9 @@ QSize picture_cover();
 // An image of an area of the picture that uses the picture's own pixels, keeping them alive as
 // long as it is needed.
 QImage window_onto(const QImage& picture, QRect area);
+// The picture stretched to the size, each pixel the average of the area under it where it
+// shrinks; the picture itself at its own size, and a null image for a null picture or size.
+QImage resized(const QImage& picture, QSize size);
 // The area of the picture (its edges may fall inside pixels) shrunk to the size, each pixel the
 // average of the area under it.
 QImage average_area(const QImage& picture, QRectF area, QSize size);

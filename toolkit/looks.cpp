@@ -175,7 +175,7 @@ QImage resource_image(const Resource& resource)
         // Brought to the screen's pixels once, so that every paint copies them one to one.
         const QSize device(qRound(twice.width() / 2.0 * ratio),
                            qRound(twice.height() / 2.0 * ratio));
-        twice = twice.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        twice = resized(twice, device);
     }
     twice.setDevicePixelRatio(ratio);
     return twice;
