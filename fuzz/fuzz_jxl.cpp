@@ -1,17 +1,10 @@
 // Fuzz target: JPEG XL bytes through libjxl as the toolkit drives it, limits included.
-#include "toolkit/decode.h"
+#include "fuzz/taken.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QImage image = tk::decode_jxl({data, size});
-    // Whatever it takes comes out in one of the two 32-bit formats and within the limits.
-    if (!image.isNull() &&
-        ((image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) ||
-         !tk::within_limits(image.width(), image.height()))) {
-        std::abort();
-    }
+    fuzz::check_taken(tk::decode_jxl({data, size}));
     return 0;
 }
