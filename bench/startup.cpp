@@ -72,7 +72,10 @@ void start_xvfb()
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        std::freopen("/dev/null", "w", stderr);
+        // Xvfb's chatter stays off the benchmark's output.
+        if (std::freopen("/dev/null", "w", stderr) == nullptr) {
+            _exit(127);
+        }
         const std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
                "tcp", "-br", "-noreset", static_cast<char*>(nullptr));
