@@ -1,5 +1,7 @@
-// Picture decoding entry points: format sniffing, size limits, dispatch and GIF frame counting.
+// Picture decoding entry points: format sniffing, dispatch and GIF frame counting.
 #include "toolkit/decode.h"
+
+#include "toolkit/photo_codecs.h"
 
 #include <algorithm>
 #include <array>
@@ -110,6 +112,22 @@ bool looks_like_heif(std::span<const std::uint8_t> bytes)
     return false;
 }
 
+// HEIF, AVIF and JPEG XL, through the module that holds their decoders; undecodable when
+// the module cannot be loaded.
+QImage decode_with_photo_codecs(std::span<const std::uint8_t> bytes, PictureFormat format)
+{
+    const PhotoCodecs* codecs = photo_codecs();
+    if (codecs == nullptr) {
+        return {};
+    }
+    if (format == PictureFormat::jxl) {
+        return codecs->decode_jxl(bytes);
+    }
+    // libheif reads the still images; an AVIF that holds only a sequence has none.
+    QImage still = codecs->decode_heif(bytes);
+    return still.isNull() ? codecs->decode_avif(bytes) : still;
+}
+
 } // namespace
 
 PictureFormat sniff_format(std::span<const std::uint8_t> bytes)
@@ -160,13 +178,6 @@ PictureFormat sniff_format(std::span<const std::uint8_t> bytes)
     return PictureFormat::unknown;
 }
 
-bool within_limits(std::int64_t width, std::int64_t height)
-{
-    // Each side is bounded first, so the product cannot overflow.
-    return width >= 1 && height >= 1 && width <= max_picture_side && height <= max_picture_side &&
-           width * height <= max_picture_pixels;
-}
-
 QImage decode_image(std::span<const std::uint8_t> bytes)
 {
     const PictureFormat format = sniff_format(bytes);
@@ -177,15 +188,11 @@ QImage decode_image(std::span<const std::uint8_t> bytes)
         return decode_png(bytes);
     case PictureFormat::pcx:
         return decode_pcx(bytes);
-    case PictureFormat::heif: {
-        // libheif reads the still images; an AVIF that holds only a sequence has none.
-        QImage still = decode_heif(bytes);
-        return still.isNull() ? decode_avif(bytes) : still;
-    }
+    case PictureFormat::heif:
+    case PictureFormat::jxl:
+        return decode_with_photo_codecs(bytes, format);
     case PictureFormat::webp:
         return decode_webp(bytes);
-    case PictureFormat::jxl:
-        return decode_jxl(bytes);
     case PictureFormat::bmp:
     case PictureFormat::gif:
     case PictureFormat::ico:
@@ -214,8 +221,10 @@ int frame_count(std::span<const std::uint8_t> bytes)
         return std::max(1, gif_frame_count(bytes));
     case PictureFormat::webp:
         return std::max(1, webp_frame_count(bytes));
-    case PictureFormat::heif:
-        return std::max(1, avif_frame_count(bytes));
+    case PictureFormat::heif: {
+        const PhotoCodecs* codecs = photo_codecs();
+        return std::max(1, codecs != nullptr ? codecs->avif_frame_count(bytes) : 0);
+    }
     default:
         return 1;
     }
@@ -226,23 +235,13 @@ std::unique_ptr<FramePlayer> play_frames(std::span<const std::uint8_t> bytes)
     switch (sniff_format(bytes)) {
     case PictureFormat::webp:
         return play_webp(bytes);
-    case PictureFormat::heif:
-        return play_avif(bytes);
+    case PictureFormat::heif: {
+        const PhotoCodecs* codecs = photo_codecs();
+        return codecs != nullptr ? codecs->play_avif(bytes) : nullptr;
+    }
     default:
         return nullptr;
     }
-}
-
-int shown_delay_ms(double asked_ms)
-{
-    constexpr double shortest_ms = 10;
-    constexpr int for_shortest_ms = 100;
-    constexpr int longest_ms = 24 * 60 * 60 * 1000;
-    // Written so that a duration that is not a number counts as a short one.
-    if (!(asked_ms > shortest_ms)) {
-        return for_shortest_ms;
-    }
-    return static_cast<int>(std::min(asked_ms, double{longest_ms}));
 }
 
 int gif_frame_count(std::span<const std::uint8_t> bytes)

@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -33,8 +34,14 @@ inline constexpr std::int64_t max_picture_side = 32768;
 // The format the bytes hold, told from their first bytes only.
 PictureFormat sniff_format(std::span<const std::uint8_t> bytes);
 
-// True when a picture of this size may be decoded (both sides >= 1).
-bool within_limits(std::int64_t width, std::int64_t height);
+// True when a picture of this size may be decoded (both sides >= 1). Inline, as the photo
+// codecs' module, which cannot call into the program, checks its pictures with it too.
+inline bool within_limits(std::int64_t width, std::int64_t height)
+{
+    // Each side is bounded first, so the product cannot overflow.
+    return width >= 1 && height >= 1 && width <= max_picture_side && height <= max_picture_side &&
+           width * height <= max_picture_pixels;
+}
 
 // The first frame of the picture, as Format_RGB32 (opaque) or Format_ARGB32;
 // a null image when the bytes are empty, of no supported format, over the
@@ -61,7 +68,6 @@ ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover);
 int frame_count(std::span<const std::uint8_t> bytes);
 int gif_frame_count(std::span<const std::uint8_t> bytes);
 int webp_frame_count(std::span<const std::uint8_t> bytes);
-int avif_frame_count(std::span<const std::uint8_t> bytes);
 
 // The frames of an animated picture in order, over again as often as the file says.
 class FramePlayer {
@@ -78,11 +84,20 @@ public:
 // anything else (Qt's own player plays a GIF).
 std::unique_ptr<FramePlayer> play_frames(std::span<const std::uint8_t> bytes);
 std::unique_ptr<FramePlayer> play_webp(std::span<const std::uint8_t> bytes);
-std::unique_ptr<FramePlayer> play_avif(std::span<const std::uint8_t> bytes);
 // How long a frame that asks for this many milliseconds stays: as browsers and Qt's GIF player
 // do, 100 ms for 10 ms or less (or a duration that is not a number); at most a day, since a
-// file may ask for more milliseconds than an int holds.
-int shown_delay_ms(double asked_ms);
+// file may ask for more milliseconds than an int holds. Inline for the module, as above.
+inline int shown_delay_ms(double asked_ms)
+{
+    constexpr double shortest_ms = 10;
+    constexpr int for_shortest_ms = 100;
+    constexpr int longest_ms = 24 * 60 * 60 * 1000;
+    // Written so that a duration that is not a number counts as a short one.
+    if (!(asked_ms > shortest_ms)) {
+        return for_shortest_ms;
+    }
+    return static_cast<int>(std::min(asked_ms, double{longest_ms}));
+}
 
 // The orientation (1 to 8) that an Exif block records in its first IFD: 1 when there is none
 // or the block is malformed. The block starts with its TIFF header, or with "Exif\0\0".
@@ -99,11 +114,7 @@ QImage decode_jpeg(std::span<const std::uint8_t> bytes);
 ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cover);
 QImage decode_png(std::span<const std::uint8_t> bytes);
 QImage decode_pcx(std::span<const std::uint8_t> bytes);
-QImage decode_heif(std::span<const std::uint8_t> bytes);
-// The first frame of an AVIF sequence, for a file that has no still image besides it.
-QImage decode_avif(std::span<const std::uint8_t> bytes);
 QImage decode_webp(std::span<const std::uint8_t> bytes);
-QImage decode_jxl(std::span<const std::uint8_t> bytes);
 QImage decode_with_qt(std::span<const std::uint8_t> bytes, PictureFormat format);
 
 } // namespace tk

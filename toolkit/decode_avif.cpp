@@ -1,6 +1,6 @@
 // AVIF image sequences through libavif: how many frames, the first one where libheif, which
 // reads no sequences, has no still image to give, and the frames one after another.
-#include "toolkit/decode.h"
+#include "toolkit/photo_codecs.h"
 
 #include <QTransform>
 
@@ -101,9 +101,6 @@ private:
 
 int avif_frame_count(std::span<const std::uint8_t> bytes)
 {
-    if (sniff_format(bytes) != PictureFormat::heif) {
-        return 0;
-    }
     const Decoder decoder = parsed(bytes);
     return decoder ? decoder->imageCount : 0;
 }

@@ -1,6 +1,6 @@
 // HEIF (HEIC) and AVIF decoding through libheif: the primary image, upright as its own rotation
 // and mirror properties say, reduced to 8 bits per channel.
-#include "toolkit/decode.h"
+#include "toolkit/photo_codecs.h"
 
 #include <libheif/heif.h>
 

@@ -1,6 +1,6 @@
 // JPEG XL decoding through libjxl: the first frame, composed and turned upright as the
 // codestream's orientation field says, at 8 bits per channel.
-#include "toolkit/decode.h"
+#include "toolkit/photo_codecs.h"
 
 #include <jxl/decode.h>
 

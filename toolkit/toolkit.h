@@ -10,7 +10,8 @@
 //  - gives a clock in whole seconds, seeded pseudo-random integers, the program's
 //    folder and whole-file reading;
 //  - decodes pictures by content, with no more pixels than the screen shows of them (the
-//    natural-size pixels only when read), and keeps the canvases' backing images;
+//    natural-size pixels only when read), and keeps the canvases' backing images; the
+//    decoders of HEIF, AVIF and JPEG XL are loaded only when a picture of theirs first comes;
 //  - draws the window at the screen's scale, the skin pictures at twice their size above 100 %;
 //  - takes a single local file dropped anywhere on the window and names it to the window's
 //    file-drop handler (other drags, and any drag while a dialog is open, are refused);

@@ -16,7 +16,9 @@ trap 'rm -rf "$tree"' EXIT
 dpkg-deb --extract "$deb" "$tree" || exit 1
 app_id=io.github.tavelin.Tavelin
 icons=usr/share/icons/hicolor
-for file in usr/games/tavelin usr/share/applications/$app_id.desktop \
+multiarch=$(dpkg-architecture --query DEB_HOST_MULTIARCH)
+for file in usr/games/tavelin usr/lib/$multiarch/tavelin/tavelin-photo-codecs.so \
+    usr/share/applications/$app_id.desktop \
     usr/share/metainfo/$app_id.metainfo.xml usr/share/man/man6/tavelin.6.gz \
     $icons/48x48/apps/$app_id.png $icons/64x64/apps/$app_id.png \
     $icons/128x128/apps/$app_id.png $icons/256x256/apps/$app_id.png \
@@ -24,6 +26,15 @@ for file in usr/games/tavelin usr/share/applications/$app_id.desktop \
     usr/share/doc/tavelin/copyright usr/share/doc/tavelin/changelog.Debian.gz; do
     if [ ! -s "$tree/$file" ]; then
         echo "package: /$file is missing" >&2
+        status=1
+    fi
+done
+
+# The module's libraries are read by dpkg-shlibdeps only if the module is where CPack looks.
+depends=$(dpkg-deb --field "$deb" Depends)
+for library in libheif libavif libjxl; do
+    if [[ $depends != *"$library"* ]]; then
+        echo "package: Depends names no $library" >&2
         status=1
     fi
 done

@@ -14,7 +14,8 @@ cxx_flags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 linker_flags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$cxx_flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="$linker_flags" >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="$linker_flags" -DCMAKE_MODULE_LINKER_FLAGS="$linker_flags" \
+    >/dev/null
 cmake --build build-package
 
 rm -rf build-package/cpack

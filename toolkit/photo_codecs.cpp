@@ -1,0 +1,74 @@
+// Loads the photo codecs' module on first use.
+#include "toolkit/photo_codecs.h"
+
+#include <QtGlobal>
+
+#include <dlfcn.h>
+
+#include <string>
+#include <vector>
+
+namespace tk {
+
+namespace {
+
+constexpr const char* module_name = TAVELIN_PHOTO_CODECS_NAME;
+
+// The folders where the program itself looks for its libraries: its run path first, which a
+// program in its build folder has and an installed one has not. Asked of the loader rather
+// than left to a search by name, since a sanitizer's dlopen searches for its own caller.
+std::vector<std::string> program_library_folders()
+{
+    void* program = dlopen(nullptr, RTLD_LAZY);
+    Dl_serinfo size{};
+    if (program == nullptr || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0) {
+        return {};
+    }
+    std::vector<Dl_serinfo> buffer(size.dls_size / sizeof(Dl_serinfo) + 1);
+    Dl_serinfo* info = buffer.data();
+    *info = size;
+    if (dlinfo(program, RTLD_DI_SERINFO, info) != 0) {
+        return {};
+    }
+    std::vector<std::string> folders;
+    for (unsigned int i = 0; i < info->dls_cnt; ++i) {
+        folders.emplace_back(info->dls_serpath[i].dls_name);
+    }
+    return folders;
+}
+
+const PhotoCodecs* load()
+{
+    std::vector<std::string> files;
+    for (const std::string& folder : program_library_folders()) {
+        files.push_back(folder + '/' + module_name);
+    }
+    files.emplace_back(TAVELIN_PHOTO_CODECS_INSTALLED);
+    // The module stays loaded: closing it would pull the code from under its frame players.
+    for (const std::string& file : files) {
+        void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            continue;
+        }
+        // POSIX gives a function's address as a data pointer; the conversion is POSIX's own.
+        const auto entry =
+            reinterpret_cast<const PhotoCodecs* (*)()>(dlsym(module, "tavelin_photo_codecs"));
+        if (entry != nullptr) {
+            return entry();
+        }
+        dlclose(module);
+    }
+    const char* why = dlerror();
+    qWarning("HEIF, AVIF and JPEG XL pictures cannot be shown: %s", why != nullptr ? why : "");
+    return nullptr;
+}
+
+} // namespace
+
+const PhotoCodecs* photo_codecs()
+{
+    static const PhotoCodecs* const codecs = load();
+    return codecs;
+}
+
+} // namespace tk
