@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -14,9 +15,11 @@ namespace {
 
 constexpr const char* module_name = TAVELIN_PHOTO_CODECS_NAME;
 
-// The folders where the program itself looks for its libraries: its run path first, which a
-// program in its build folder has and an installed one has not. Asked of the loader rather
-// than left to a search by name, since a sanitizer's dlopen searches for its own caller.
+// The folders where the program itself looks for its libraries, as the loader lists them:
+// LD_LIBRARY_PATH, the program's run path (which a program in its build folder has and an
+// installed one has not) and the system's. Asked of the loader rather than left to a search by
+// name, since a sanitizer's dlopen searches for its own caller. Only absolute folders count: an
+// empty entry in a search path stands for the current folder, whatever that is at the time.
 std::vector<std::string> program_library_folders()
 {
     void* program = dlopen(nullptr, RTLD_LAZY);
@@ -32,7 +35,10 @@ std::vector<std::string> program_library_folders()
     }
     std::vector<std::string> folders;
     for (unsigned int i = 0; i < info->dls_cnt; ++i) {
-        folders.emplace_back(info->dls_serpath[i].dls_name);
+        const char* folder = info->dls_serpath[i].dls_name;
+        if (folder != nullptr && folder[0] == '/') {
+            folders.emplace_back(folder);
+        }
     }
     return folders;
 }
@@ -44,10 +50,18 @@ const PhotoCodecs* load()
         files.push_back(folder + '/' + module_name);
     }
     files.emplace_back(TAVELIN_PHOTO_CODECS_INSTALLED);
+    // The first failure of a module that is there says more than the absence of the rest.
+    std::string why = "not found";
+    bool found = false;
     // The module stays loaded: closing it would pull the code from under its frame players.
     for (const std::string& file : files) {
         void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr) {
+            const char* error = dlerror();
+            if (!found && error != nullptr && access(file.c_str(), F_OK) == 0) {
+                why = error;
+                found = true;
+            }
             continue;
         }
         // POSIX gives a function's address as a data pointer; the conversion is POSIX's own.
@@ -58,8 +72,7 @@ const PhotoCodecs* load()
         }
         dlclose(module);
     }
-    const char* why = dlerror();
-    qWarning("HEIF, AVIF and JPEG XL pictures cannot be shown: %s", why != nullptr ? why : "");
+    qWarning("HEIF, AVIF and JPEG XL pictures cannot be shown: %s: %s", module_name, why.c_str());
     return nullptr;
 }
 

@@ -17,7 +17,8 @@ dpkg-deb --extract "$deb" "$tree" || exit 1
 app_id=io.github.tavelin.Tavelin
 icons=usr/share/icons/hicolor
 multiarch=$(dpkg-architecture --query DEB_HOST_MULTIARCH)
-for file in usr/games/tavelin usr/lib/$multiarch/tavelin/tavelin-photo-codecs.so \
+version=$(dpkg-deb --field "$deb" Version)
+for file in usr/games/tavelin usr/lib/$multiarch/tavelin/tavelin-photo-codecs-${version%-*}.so \
     usr/share/applications/$app_id.desktop \
     usr/share/metainfo/$app_id.metainfo.xml usr/share/man/man6/tavelin.6.gz \
     $icons/48x48/apps/$app_id.png $icons/64x64/apps/$app_id.png \

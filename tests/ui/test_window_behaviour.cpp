@@ -42,7 +42,7 @@ TEST_F(WindowBehaviour, EscFoldsTheWindowUpAtAVisiblePaceThenItCloses)
     EXPECT_EQ(writes_[94], Size(500, 30)); // the height first, down to the strip
     EXPECT_EQ(writes_[95], Size(495, 30));
     EXPECT_EQ(writes_.back(), Size(200, 30));
-    // Paced so that a person sees it: 155 steps of 2.5 ms. The bound above is loose, since a
+    // Paced so that a person sees it: 155 steps of 2.5 ms. The upper bound is loose, since a
     // loaded machine stretches every step; it still catches a pace of a frame per step.
     EXPECT_GE(took.count(), 0.3);
     EXPECT_LE(took.count(), 2.0);
