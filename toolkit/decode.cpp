@@ -112,22 +112,6 @@ bool looks_like_heif(std::span<const std::uint8_t> bytes)
     return false;
 }
 
-// HEIF, AVIF and JPEG XL, through the module that holds their decoders; undecodable when
-// the module cannot be loaded.
-QImage decode_with_photo_codecs(std::span<const std::uint8_t> bytes, PictureFormat format)
-{
-    const PhotoCodecs* codecs = photo_codecs();
-    if (codecs == nullptr) {
-        return {};
-    }
-    if (format == PictureFormat::jxl) {
-        return codecs->decode_jxl(bytes);
-    }
-    // libheif reads the still images; an AVIF that holds only a sequence has none.
-    QImage still = codecs->decode_heif(bytes);
-    return still.isNull() ? codecs->decode_avif(bytes) : still;
-}
-
 } // namespace
 
 PictureFormat sniff_format(std::span<const std::uint8_t> bytes)
@@ -188,11 +172,16 @@ QImage decode_image(std::span<const std::uint8_t> bytes)
         return decode_png(bytes);
     case PictureFormat::pcx:
         return decode_pcx(bytes);
-    case PictureFormat::heif:
-    case PictureFormat::jxl:
-        return decode_with_photo_codecs(bytes, format);
+    case PictureFormat::heif: {
+        // libheif reads the still images; an AVIF that holds only a sequence has none.
+        const PhotoCodecs& codecs = photo_codecs();
+        QImage still = codecs.decode_heif(bytes);
+        return still.isNull() ? codecs.decode_avif(bytes) : still;
+    }
     case PictureFormat::webp:
         return decode_webp(bytes);
+    case PictureFormat::jxl:
+        return photo_codecs().decode_jxl(bytes);
     case PictureFormat::bmp:
     case PictureFormat::gif:
     case PictureFormat::ico:
@@ -221,10 +210,8 @@ int frame_count(std::span<const std::uint8_t> bytes)
         return std::max(1, gif_frame_count(bytes));
     case PictureFormat::webp:
         return std::max(1, webp_frame_count(bytes));
-    case PictureFormat::heif: {
-        const PhotoCodecs* codecs = photo_codecs();
-        return std::max(1, codecs != nullptr ? codecs->avif_frame_count(bytes) : 0);
-    }
+    case PictureFormat::heif:
+        return std::max(1, photo_codecs().avif_frame_count(bytes));
     default:
         return 1;
     }
@@ -235,10 +222,8 @@ std::unique_ptr<FramePlayer> play_frames(std::span<const std::uint8_t> bytes)
     switch (sniff_format(bytes)) {
     case PictureFormat::webp:
         return play_webp(bytes);
-    case PictureFormat::heif: {
-        const PhotoCodecs* codecs = photo_codecs();
-        return codecs != nullptr ? codecs->play_avif(bytes) : nullptr;
-    }
+    case PictureFormat::heif:
+        return photo_codecs().play_avif(bytes);
     default:
         return nullptr;
     }

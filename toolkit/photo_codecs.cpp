@@ -15,6 +15,20 @@ namespace {
 
 constexpr const char* module_name = TAVELIN_PHOTO_CODECS_NAME;
 
+QImage no_picture(std::span<const std::uint8_t>)
+{
+    return {};
+}
+int no_frames(std::span<const std::uint8_t>)
+{
+    return 0;
+}
+std::unique_ptr<FramePlayer> no_player(std::span<const std::uint8_t>)
+{
+    return nullptr;
+}
+constexpr PhotoCodecs none_loaded{no_picture, no_picture, no_frames, no_player, no_picture};
+
 // The folders where the program itself looks for its libraries, as the loader lists them:
 // LD_LIBRARY_PATH, the program's run path (which a program in its build folder has and an
 // installed one has not) and the system's. Asked of the loader rather than left to a search by
@@ -43,7 +57,7 @@ std::vector<std::string> program_library_folders()
     return folders;
 }
 
-const PhotoCodecs* load()
+const PhotoCodecs& load()
 {
     std::vector<std::string> files;
     for (const std::string& folder : program_library_folders()) {
@@ -68,19 +82,19 @@ const PhotoCodecs* load()
         const auto entry =
             reinterpret_cast<const PhotoCodecs* (*)()>(dlsym(module, "tavelin_photo_codecs"));
         if (entry != nullptr) {
-            return entry();
+            return *entry();
         }
         dlclose(module);
     }
     qWarning("HEIF, AVIF and JPEG XL pictures cannot be shown: %s: %s", module_name, why.c_str());
-    return nullptr;
+    return none_loaded;
 }
 
 } // namespace
 
-const PhotoCodecs* photo_codecs()
+const PhotoCodecs& photo_codecs()
 {
-    static const PhotoCodecs* const codecs = load();
+    static const PhotoCodecs& codecs = load();
     return codecs;
 }
 

@@ -29,8 +29,9 @@ struct PhotoCodecs {
 };
 
 // The module's decoders, loaded on the first call and kept for the life of the process (its
-// frame players may outlive any caller); null when it cannot be loaded.
-const PhotoCodecs* photo_codecs();
+// frame players may outlive any caller). When it cannot be loaded, decoders that take nothing:
+// those formats are then undecodable, like any picture no decoder takes.
+const PhotoCodecs& photo_codecs();
 
 } // namespace tk
 
