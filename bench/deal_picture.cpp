@@ -9,14 +9,14 @@
 // Prints one table of medians and ratios.
 #include "bench/floor_decode.h"
 #include "bench/measure.h"
-#include "bench/tile_fidelity.h"
+#include "tests/support/tile_fidelity.h"
 
 #include "assets/assets.h"
 #include "game/moves.h"
 #include "game/state.h"
 #include "ids/controls.h"
 #include "picture/intake.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 #include "toolkit/toolkit.h"
 #include "ui/layout.h"
 
@@ -309,7 +309,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < options.runs; ++run) {
         measure_deal(options.file, width, height, deal, deal_painted);
         if (run == 0) {
-            psnr = bench::tiles_psnr(tk::testing::decode(tk::read_file(options.file)));
+            psnr = support::tiles_psnr(tk::testing::decode(tk::read_file(options.file)));
         }
         measure_finish(finish, finish_painted);
         back_to_built_in();

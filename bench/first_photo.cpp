@@ -4,7 +4,7 @@
 #include "game/state.h"
 #include "ids/controls.h"
 #include "picture/intake.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 #include "toolkit/toolkit.h"
 #include "ui/layout.h"
 

@@ -8,7 +8,7 @@
 // held upright stores it. --tiny writes the same set at a tenth of the size. The same seed
 // always gives the same bytes.
 #include "bench/photo_encoders.h"
-#include "bench/photo_scene.h"
+#include "tests/support/photo_scene.h"
 
 #include <array>
 #include <chrono>
@@ -26,7 +26,7 @@
 
 namespace {
 
-using bench::Scene;
+using support::Scene;
 
 // An Exif block that holds the orientation alone.
 std::array<std::uint8_t, 32> exif_with_orientation(std::uint8_t orientation)

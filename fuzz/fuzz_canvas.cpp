@@ -5,7 +5,7 @@
 // The input's last bytes choose the steps and their numbers; the bytes before them are the
 // picture that the steps hand to the canvases, so a picture file followed by a few bytes
 // is a good seed.
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 #include "toolkit/toolkit.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -26,7 +26,7 @@ constexpr std::uint32_t window_id = 0x46550001;
 constexpr int max_side = 2048;
 constexpr int max_steps = 8;
 
-constexpr std::array<tk::ControlSpec, 4> canvases{{
+constexpr std::array<tk::ControlEntry, 4> canvases{{
     {.name = "top_left",
      .kind = Kind::DrawPanel,
      .id = 0x101,
@@ -62,13 +62,13 @@ constexpr std::array<tk::ControlSpec, 4> canvases{{
 
 // Pictures are held with as few pixels as cover 4 x 3, so that most JPEG files are held reduced
 // and their natural pixels made only when a step needs them.
-const tk::WindowSpec window{.id = window_id,
-                            .self_control = 0x100,
-                            .title = "canvas fuzzing",
-                            .width = 64,
-                            .height = 48,
-                            .picture_width = 4,
-                            .picture_height = 3};
+const tk::WindowLayout window{.id = window_id,
+                              .self_control = 0x100,
+                              .title = "canvas fuzzing",
+                              .width = 64,
+                              .height = 48,
+                              .picture_width = 4,
+                              .picture_height = 3};
 
 tk::ControlRef canvas(int index)
 {

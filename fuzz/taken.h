@@ -1,7 +1,7 @@
 // What the fuzz targets ask of every picture the toolkit takes, and of an animation's frames.
 #pragma once
 
-#include "toolkit/decode.h"
+#include "toolkit/pictures/pictures.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 // The move rule: a tile next to the blank slides into the empty cell.
 #pragma once
 
-#include "toolkit/layout_spec.h"
+#include "toolkit/layout.h"
 
 namespace game {
 

@@ -19,8 +19,8 @@
 // Nothing of Qt is visible here; everything Qt-shaped lives in the .cpp files.
 #pragma once
 
-#include "toolkit/layout_spec.h"
-#include "toolkit/picture_bytes.h"
+#include "toolkit/layout.h"
+#include "toolkit/pictures/picture_bytes.h"
 
 #include <cstdint>
 #include <span>
@@ -127,7 +127,7 @@ void apply_themed_look(int scheme);
 // Program lifecycle: start the runtime once, then load the window and run.
 void start_runtime();
 void register_exit_routine(void (*routine)());
-void load_window(const WindowSpec& window, std::span<const ControlSpec> controls);
+void load_window(const WindowLayout& window, std::span<const ControlEntry> controls);
 // Runs until no window is left, then the exit routine once; gives the exit status.
 int run_event_loop();
 

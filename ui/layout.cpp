@@ -14,8 +14,8 @@ namespace ui {
 namespace {
 
 using namespace ids;
+using tk::ControlEntry;
 using tk::ControlRef;
-using tk::ControlSpec;
 using tk::DisplayMode;
 using tk::HAlign;
 using tk::Kind;
@@ -29,7 +29,7 @@ constexpr int tiles_across = 3;
 constexpr int tiles_down = 4;
 
 // A tile: a 100 x 100 picture box showing its piece stretched.
-constexpr ControlSpec tile(const char* name, ControlRef ref, int left, int top)
+constexpr ControlEntry tile(const char* name, ControlRef ref, int left, int top)
 {
     return {.name = name,
             .kind = Kind::PicBox,
@@ -42,8 +42,8 @@ constexpr ControlSpec tile(const char* name, ControlRef ref, int left, int top)
             .play_animation = true};
 }
 
-constexpr ControlSpec black_label(const char* name, ControlRef ref, int left, int top, int width,
-                                  const char* caption, HAlign align)
+constexpr ControlEntry black_label(const char* name, ControlRef ref, int left, int top, int width,
+                                   const char* caption, HAlign align)
 {
     return {.name = name,
             .kind = Kind::Label,
@@ -59,7 +59,7 @@ constexpr ControlSpec black_label(const char* name, ControlRef ref, int left, in
 // Rows in stacking order: each lies directly below the row before it that has
 // the same parent.
 // clang-format off
-const ControlSpec controls[] = {
+const ControlEntry controls[] = {
     {.name = "重新排列按扭", .kind = Kind::PicBtn, .id = 重新排列按扭.control,
      .left = 426, .top = 410, .width = 60, .height = 60, .pointer = tk::Pointer::hand,
      .normal_picture = {assets::reshuffle_normal, assets::reshuffle_normal_2x},
@@ -135,7 +135,7 @@ const ControlSpec controls[] = {
 // clang-format on
 
 // Its stored left and top are not used: the window opens centred.
-const tk::WindowSpec window{
+const tk::WindowLayout window{
     .id = main_window_id,
     .self_control = 主窗口.control,
     .title = "Tavelin",
@@ -152,12 +152,12 @@ const tk::WindowSpec window{
 
 } // namespace
 
-std::span<const tk::ControlSpec> main_window_controls()
+std::span<const tk::ControlEntry> main_window_controls()
 {
     return controls;
 }
 
-const tk::WindowSpec& main_window_spec()
+const tk::WindowLayout& main_window_layout()
 {
     return window;
 }

@@ -73,7 +73,7 @@ void WindowTest::start_program()
 
 void WindowTest::load_layout_only()
 {
-    tk::WindowSpec window = ui::main_window_spec();
+    tk::WindowLayout window = ui::main_window_layout();
     window.on_created = nullptr;
     tk::load_window(window, ui::main_window_controls());
 }

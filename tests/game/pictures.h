@@ -1,7 +1,7 @@
 // Test pictures made in memory: pixel patterns, BMP, PNG and two-frame GIF files.
 #pragma once
 
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 #include "toolkit/toolkit.h"
 
 #include <cstdint>

@@ -72,16 +72,16 @@ using LayoutTest = WindowTest;
 
 TEST_F(LayoutTest, EveryControlIsBuiltAsLaidOut)
 {
-    const auto specs = ui::main_window_controls();
-    ASSERT_EQ(specs.size(), std::size(layout));
+    const auto entries = ui::main_window_controls();
+    ASSERT_EQ(entries.size(), std::size(layout));
     load_layout_only();
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         const Row& row = layout[i];
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(std::string(specs[i].name), row.name);
-        EXPECT_EQ(specs[i].kind, row.kind);
-        EXPECT_EQ(specs[i].id, row.id);
-        EXPECT_EQ(specs[i].parent, row.parent);
+        EXPECT_EQ(std::string(entries[i].name), row.name);
+        EXPECT_EQ(entries[i].kind, row.kind);
+        EXPECT_EQ(entries[i].id, row.id);
+        EXPECT_EQ(entries[i].parent, row.parent);
         EXPECT_EQ(tk::get_int(ref(row), Property::left), row.left);
         EXPECT_EQ(tk::get_int(ref(row), Property::top), row.top);
         EXPECT_EQ(tk::get_int(ref(row), Property::width), row.width);

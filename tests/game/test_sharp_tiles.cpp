@@ -1,12 +1,12 @@
 // Tiles as sharp as their pieces allow: each shows its piece averaged over the area under
 // each of its pixels, and a piece of the tile's own size pixel for pixel, at any screen scale;
 // a big JPEG is held with fewer pixels, yet reads back at natural size.
-#include "bench/photo_scene.h"
-#include "bench/tile_fidelity.h"
+#include "tests/support/photo_scene.h"
+#include "tests/support/tile_fidelity.h"
 #include "tests/game/fixture.h"
 #include "tests/game/pictures.h"
 #include "tests/toolkit/fixtures.h"
-#include "toolkit/testing_window.h"
+#include "toolkit/testing/window_behaviour.h"
 
 #include "picture/intake.h"
 
@@ -43,7 +43,7 @@ Pixels grain_and_lines(int width, int height)
 // The benchmark's photo-like scene: grain and thin lines as a camera gives them.
 Pixels photo(int width, int height)
 {
-    const bench::Scene scene(width, height, 7);
+    const support::Scene scene(width, height, 7);
     Pixels picture{width, height, {}};
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
     for (int y = 0; y < height; ++y) {
@@ -112,7 +112,7 @@ TEST_F(SharpTilesTest, EachTileShowsTheAreaAverageOfItsPiece)
         picture::take_picture(file);
         // Against the picture as a full decode shows it, upright.
         const Pixels whole = tk::testing::decode(file);
-        const double psnr = bench::tiles_psnr(whole);
+        const double psnr = support::tiles_psnr(whole);
         std::printf("sharp tiles: %d x %d, tile %d px, %.1f dB\n", whole.width, whole.height, tile,
                     psnr);
         EXPECT_GE(psnr, min_psnr);

@@ -6,7 +6,7 @@
 #include "ids/controls.h"
 #include "picture/intake.h"
 
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 #include "toolkit/toolkit.h"
 
 #include <gtest/gtest.h>
@@ -157,10 +157,10 @@ constexpr tk::ControlRef target{window_id, 0x102};
 constexpr std::uint32_t red = 0xFF0000;
 constexpr std::uint32_t blue = 0x0000FF;
 
-const tk::WindowSpec window{
+const tk::WindowLayout window{
     .id = window_id, .self_control = 0x100, .title = "fuzz findings", .width = 64, .height = 48};
 // Two hidden canvases of 40 x 30: a red source and a blue target.
-const std::array<tk::ControlSpec, 2> canvases{{
+const std::array<tk::ControlEntry, 2> canvases{{
     {.name = "source",
      .kind = Kind::DrawPanel,
      .id = source.control,

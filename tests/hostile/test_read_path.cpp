@@ -7,7 +7,7 @@
 #include "game/state.h"
 #include "ids/controls.h"
 #include "picture/intake.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 #include <gtest/gtest.h>
 

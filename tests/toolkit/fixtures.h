@@ -1,7 +1,7 @@
 // Small picture files made in memory, one encoder per format the toolkit decodes.
 #pragma once
 
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Where a picture lands under each display mode, and what a canvas paints around it.
 #include "tests/toolkit/fixtures.h"
 #include "tests/toolkit/test_window.h"
-#include "toolkit/display_modes.h"
+#include "toolkit/window/placement.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "tests/toolkit/fixtures.h"
 #include "tests/toolkit/temp_folder.h"
 #include "tests/toolkit/test_window.h"
-#include "toolkit/testing_window.h"
+#include "toolkit/testing/window_behaviour.h"
 
 #include <gtest/gtest.h>
 

@@ -32,15 +32,15 @@ bool close_requested()
 using tk::DisplayMode;
 using tk::Kind;
 
-const tk::WindowSpec window{.id = window_id,
-                            .self_control = self.control,
-                            .title = "toolkit test",
-                            .width = 200,
-                            .height = 150,
-                            .on_close_request = close_requested};
+const tk::WindowLayout window{.id = window_id,
+                              .self_control = self.control,
+                              .title = "toolkit test",
+                              .width = 200,
+                              .height = 150,
+                              .on_close_request = close_requested};
 
 // The rows stay alive while the window lives: controls keep references to them.
-const std::array<tk::ControlSpec, 11> controls{{
+const std::array<tk::ControlEntry, 11> controls{{
     {.name = "box",
      .kind = Kind::PicBox,
      .id = box.control,

@@ -1,7 +1,7 @@
 // A small window with a control of each kind the tests need, loaded afresh for each test.
 #pragma once
 
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 #include "toolkit/toolkit.h"
 
 #include <gtest/gtest.h>

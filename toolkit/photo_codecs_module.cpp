@@ -1,9 +1,0 @@
-// The photo codecs' module: its one entry point, which hands out its decoders.
-#include "toolkit/photo_codecs.h"
-
-extern "C" __attribute__((visibility("default"))) const tk::PhotoCodecs* tavelin_photo_codecs()
-{
-    static constexpr tk::PhotoCodecs codecs{tk::decode_heif, tk::decode_avif, tk::avif_frame_count,
-                                            tk::play_avif, tk::decode_jxl};
-    return &codecs;
-}

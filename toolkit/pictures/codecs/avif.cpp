@@ -1,0 +1,127 @@
+// AVIF image sequences through libavif: how many frames, the first one where libheif, which
+// reads no sequences, has no still image to give, and the frames one after another.
+#include "toolkit/pictures/codecs/codecs.h"
+
+#include <QTransform>
+
+#include <avif/avif.h>
+
+#include <memory>
+
+namespace tk {
+
+namespace {
+
+// libavif writes 32-bit QRgb values itself in this order, non-premultiplied.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr avifRGBFormat qrgb_layout = AVIF_RGB_FORMAT_BGRA;
+#else
+constexpr avifRGBFormat qrgb_layout = AVIF_RGB_FORMAT_ARGB;
+#endif
+
+struct DecoderDeleter {
+    void operator()(avifDecoder* decoder) const { avifDecoderDestroy(decoder); }
+};
+using Decoder = std::unique_ptr<avifDecoder, DecoderDeleter>;
+
+// A decoder that has read the file's structure, or null. The bytes must outlive it.
+Decoder parsed(std::span<const std::uint8_t> bytes)
+{
+    Decoder decoder(avifDecoderCreate());
+    if (!decoder) {
+        return nullptr;
+    }
+    decoder->maxThreads = 1;
+    decoder->strictFlags = AVIF_STRICT_DISABLED; // as lenient as libheif, which reads the stills
+    decoder->imageSizeLimit = static_cast<std::uint32_t>(max_picture_pixels);
+    decoder->ignoreExif = AVIF_TRUE;
+    decoder->ignoreXMP = AVIF_TRUE;
+    if (avifDecoderSetIOMemory(decoder.get(), bytes.data(), bytes.size()) != AVIF_RESULT_OK ||
+        avifDecoderParse(decoder.get()) != AVIF_RESULT_OK ||
+        !within_limits(decoder->image->width, decoder->image->height)) {
+        return nullptr;
+    }
+    return decoder;
+}
+
+// The frame just decoded, upright as its rotation and mirror say (turned first, then
+// mirrored, as the container orders them).
+QImage current_frame(const avifDecoder& decoder)
+{
+    const avifImage& frame = *decoder.image;
+    if (!within_limits(frame.width, frame.height)) {
+        return {};
+    }
+    QImage image(static_cast<int>(frame.width), static_cast<int>(frame.height),
+                 QImage::Format_ARGB32);
+    if (image.isNull()) {
+        return {};
+    }
+    avifRGBImage rgb{};
+    avifRGBImageSetDefaults(&rgb, &frame);
+    rgb.format = qrgb_layout;
+    rgb.depth = 8;
+    rgb.pixels = image.bits();
+    rgb.rowBytes = static_cast<std::uint32_t>(image.bytesPerLine());
+    if (avifImageYUVToRGB(&frame, &rgb) != AVIF_RESULT_OK) {
+        return {};
+    }
+    if ((frame.transformFlags & AVIF_TRANSFORM_IROT) != 0 && frame.irot.angle % 4 != 0) {
+        image = image.transformed(QTransform().rotate(-90.0 * (frame.irot.angle % 4)));
+    }
+    if ((frame.transformFlags & AVIF_TRANSFORM_IMIR) != 0) {
+        image = image.mirrored(frame.imir.mode == 1, frame.imir.mode == 0);
+    }
+    return image;
+}
+
+class AvifFrames final : public FramePlayer {
+public:
+    explicit AvifFrames(Decoder decoder) : decoder_(std::move(decoder)) {}
+
+    QImage next(int& delay_ms) override
+    {
+        if (decoder_->imageIndex + 1 >= decoder_->imageCount) {
+            if (avifDecoderReset(decoder_.get()) != AVIF_RESULT_OK) {
+                return {};
+            }
+        }
+        if (avifDecoderNextImage(decoder_.get()) != AVIF_RESULT_OK) {
+            return {};
+        }
+        delay_ms = shown_delay_ms(decoder_->imageTiming.duration * 1000);
+        return current_frame(*decoder_);
+    }
+
+private:
+    Decoder decoder_;
+};
+
+} // namespace
+
+int avif_frame_count(std::span<const std::uint8_t> bytes)
+{
+    const Decoder decoder = parsed(bytes);
+    return decoder ? decoder->imageCount : 0;
+}
+
+QImage decode_avif(std::span<const std::uint8_t> bytes)
+{
+    const Decoder decoder = parsed(bytes);
+    if (!decoder || avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) {
+        return {};
+    }
+    QImage first = current_frame(*decoder);
+    return decoder->alphaPresent ? first : first.convertToFormat(QImage::Format_RGB32);
+}
+
+std::unique_ptr<FramePlayer> play_avif(std::span<const std::uint8_t> bytes)
+{
+    Decoder decoder = parsed(bytes);
+    if (!decoder || decoder->imageCount < 2) {
+        return nullptr;
+    }
+    return std::make_unique<AvifFrames>(std::move(decoder));
+}
+
+} // namespace tk

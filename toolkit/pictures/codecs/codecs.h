@@ -1,0 +1,64 @@
+// The contract between the program and the photo codecs' module, which holds the HEIF, AVIF and
+// JPEG XL decoders: their libraries took longer to load at start-up than the whole window took
+// to show, so the program loads the module on the first picture of those formats.
+//
+// The contract:
+//  - the module exports one C function, tavelin_photo_codecs, which gives a table of its
+//    decoders, valid for as long as the module stays loaded;
+//  - the table opens with the stamp photo_codecs_abi; whoever changes the table, or a type that
+//    crosses it (QImage, FramePlayer, the limits), changes the stamp, and the loader takes no
+//    table with another stamp, nor a null one;
+//  - the module calls nothing of the program's: it shares only the inline headers that this
+//    one includes;
+//  - a decoder takes untrusted bytes, as every decoder of the pictures room does.
+#pragma once
+
+#include "toolkit/pictures/frame_player.h"
+#include "toolkit/pictures/limits.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace tk {
+
+inline constexpr std::uint32_t photo_codecs_abi = 2;
+
+// What the module hands the program.
+struct PhotoCodecs {
+    std::uint32_t abi = photo_codecs_abi;
+    // The still image of a HEIF or AVIF file through libheif, upright as the container says.
+    QImage (*decode_heif)(std::span<const std::uint8_t>) = nullptr;
+    // The first frame of an AVIF sequence, for a file that has no still image besides it.
+    QImage (*decode_avif)(std::span<const std::uint8_t>) = nullptr;
+    // The number of frames of an AVIF sequence; 0 for bytes libavif does not read.
+    int (*avif_frame_count)(std::span<const std::uint8_t>) = nullptr;
+    // A player of an AVIF sequence of two frames or more, whose bytes must outlive it.
+    std::unique_ptr<FramePlayer> (*play_avif)(std::span<const std::uint8_t>) = nullptr;
+    QImage (*decode_jxl)(std::span<const std::uint8_t>) = nullptr;
+};
+
+// The module's decoders, as the table names them; built into the module and into the fuzz
+// targets, never into the program.
+QImage decode_heif(std::span<const std::uint8_t> bytes);
+QImage decode_avif(std::span<const std::uint8_t> bytes);
+int avif_frame_count(std::span<const std::uint8_t> bytes);
+std::unique_ptr<FramePlayer> play_avif(std::span<const std::uint8_t> bytes);
+QImage decode_jxl(std::span<const std::uint8_t> bytes);
+
+// The program's side. The decoders of the module in the file, which stays loaded for the life
+// of the process (its frame players may outlive any caller); null when it cannot be loaded or
+// keeps no part of the contract, and then why says what went wrong.
+const PhotoCodecs* load_photo_codecs(const std::string& file, std::string& why);
+// The decoders of the module found beside the program or where the package puts it, loaded on
+// the first call. When there is none to load, decoders that take nothing: those formats are
+// then undecodable, like any picture no decoder takes, and one warning says why.
+const PhotoCodecs& photo_codecs();
+
+} // namespace tk
+
+// The module's one exported symbol.
+extern "C" const tk::PhotoCodecs* tavelin_photo_codecs();

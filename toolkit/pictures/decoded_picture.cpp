@@ -1,0 +1,113 @@
+// Decoded pictures: held reduced or whole, their parts, and their natural-size pixels when
+// asked for.
+#include "toolkit/pictures/pictures.h"
+
+#include <utility>
+
+namespace tk {
+
+DecodedPicture::DecodedPicture(ReducedImage decoded,
+                               std::shared_ptr<const std::vector<std::uint8_t>> bytes, int frames)
+    : frame_count_(frames)
+{
+    if (decoded.image.isNull()) {
+        return;
+    }
+    area_ = QRect(QPoint(0, 0), decoded.natural);
+    const bool reduced = decoded.reduction > 1;
+    whole_ = std::make_shared<const Whole>(Whole{std::move(decoded.image),
+                                                 decoded.natural,
+                                                 decoded.reduction,
+                                                 decoded.offset,
+                                                 reduced ? std::move(bytes) : nullptr,
+                                                 {}});
+}
+
+bool DecodedPicture::at_natural_size() const
+{
+    return whole_ && (whole_->reduction == 1 || !whole_->natural_image.isNull());
+}
+
+QImage DecodedPicture::natural() const
+{
+    if (!whole_) {
+        return {};
+    }
+    const Whole& whole = *whole_;
+    if (whole.reduction > 1 && whole.natural_image.isNull()) {
+        whole.natural_image = decode_image(*whole.bytes);
+        // The same bytes decoded before; should they fail now, the picture still has its size.
+        if (whole.natural_image.size() != whole.natural) {
+            whole.natural_image = whole.image.scaled(whole.natural);
+        }
+    }
+    const QImage& pixels = whole.reduction > 1 ? whole.natural_image : whole.image;
+    if (pixels.isNull()) {
+        return {}; // out of memory for the natural pixels
+    }
+    return area_ == pixels.rect() ? pixels : window_onto(pixels, area_);
+}
+
+std::shared_ptr<const DecodedPicture> DecodedPicture::part(QRect area) const
+{
+    auto result = std::make_shared<DecodedPicture>(*this);
+    result->area_ = area.translated(area_.topLeft()).intersected(area_);
+    result->frame_count_ = 1;
+    return result;
+}
+
+QImage DecodedPicture::stretched(QSize size) const
+{
+    if (!whole_ || size.isEmpty() || area_.isEmpty()) {
+        return {};
+    }
+    if (!at_natural_size()) {
+        // The reduced pixels serve as long as they are as many as the size's, give or take the
+        // one that the rounding of a piece's or a device's size may cost.
+        const double scale = 1.0 / whole_->reduction;
+        const QPoint at = area_.topLeft() + whole_->offset;
+        const QRectF reduced(at.x() * scale, at.y() * scale, area_.width() * scale,
+                             area_.height() * scale);
+        if (reduced.width() > size.width() - 1 && reduced.height() > size.height() - 1) {
+            return average_area(whole_->image, reduced, size);
+        }
+    }
+    return resized(natural(), size);
+}
+
+QImage window_onto(const QImage& picture, QRect area)
+{
+    if (picture.isNull() || area.isEmpty() || !picture.rect().contains(area)) {
+        return {};
+    }
+    auto* keeper = new QImage(picture);
+    const uchar* first = keeper->constScanLine(area.y()) + std::size_t{4} * area.x();
+    return {first,
+            area.width(),
+            area.height(),
+            keeper->bytesPerLine(),
+            keeper->format(),
+            [](void* held) { delete static_cast<QImage*>(held); },
+            keeper};
+}
+
+std::shared_ptr<const DecodedPicture> decode_picture(const PictureBytes& bytes, QSize cover)
+{
+    if (auto cached = bytes.cached_decode()) {
+        return cached;
+    }
+    ReducedImage image = decode_reduced(bytes.span(), cover);
+    const int frames = image.image.isNull() ? 0 : frame_count(bytes.span());
+    auto picture =
+        std::make_shared<const DecodedPicture>(std::move(image), bytes.shared_bytes(), frames);
+    bytes.cache_decode(picture);
+    return picture;
+}
+
+PictureBytes attach_decoded(PictureBytes bytes, std::shared_ptr<const DecodedPicture> picture)
+{
+    bytes.cache_decode(std::move(picture));
+    return bytes;
+}
+
+} // namespace tk

@@ -1,0 +1,39 @@
+// The single-format decoders behind decode_image, and what they share: the Exif orientation
+// and the turn that it asks for. Only the pictures room includes this.
+#pragma once
+
+#include "toolkit/pictures/pictures.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace tk {
+
+// The header before an Exif block's TIFF structure where JPEG and some WebP writers store it.
+inline constexpr std::array<std::uint8_t, 6> exif_header{'E', 'x', 'i', 'f', 0, 0};
+
+// The orientation (1 to 8) that an Exif block records in its first IFD: 1 when there is none
+// or the block is malformed. The block starts with its TIFF header, or with exif_header.
+int exif_orientation(std::span<const std::uint8_t> exif);
+// The stored picture turned and mirrored as an Exif orientation says.
+QImage upright(QImage image, int orientation);
+
+// True when every chunk of a PNG up to IEND lies within the bytes. libpng allocates a
+// chunk's stated length before it reads the chunk, so this runs before libpng sees them.
+bool png_chunks_within(std::span<const std::uint8_t> png);
+
+QImage decode_jpeg(std::span<const std::uint8_t> bytes);
+ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cover);
+QImage decode_png(std::span<const std::uint8_t> bytes);
+QImage decode_pcx(std::span<const std::uint8_t> bytes);
+QImage decode_webp(std::span<const std::uint8_t> bytes);
+QImage decode_with_qt(std::span<const std::uint8_t> bytes, PictureFormat format);
+
+// The frame counts of one format each: 0 for bytes of another format.
+int gif_frame_count(std::span<const std::uint8_t> bytes);
+int webp_frame_count(std::span<const std::uint8_t> bytes);
+std::unique_ptr<FramePlayer> play_webp(std::span<const std::uint8_t> bytes);
+
+} // namespace tk

@@ -1,0 +1,283 @@
+// JPEG decoding through libjpeg from memory, bounded in size, memory and scan count, and
+// turned upright as its Exif block says.
+#include "toolkit/pictures/formats/formats.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio> // jpeglib.h uses FILE and size_t without declaring them
+#include <utility>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace tk {
+
+namespace {
+
+// More scans than any encoder writes (a progressive file has ten to a dozen); a file with
+// far more is a scan bomb that would keep libjpeg busy for seconds.
+constexpr int max_scans = 64;
+
+// Bounds libjpeg's own buffers, above all the whole-image coefficient buffer of a
+// progressive file, which is allocated at full size whatever the output scale.
+constexpr long max_jpeg_memory = 1L << 30;
+
+struct ErrorManager {
+    jpeg_error_mgr pub; // first member: libjpeg hands back a pointer to it
+    std::jmp_buf jump;
+};
+
+// Everything that must outlive a longjmp: the function that calls setjmp holds no
+// object of its own, so no destructor is ever skipped and no local is left
+// indeterminate.
+struct Session {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager errors{};
+    jpeg_progress_mgr progress{};
+    bool created = false;
+    QImage image;
+    std::vector<std::uint8_t> exif; // the first Exif block, with its header
+    int orientation = 1;            // read from it once the header is read
+    QSize cover;                    // as stored, not turned upright
+    QSize natural;                  // likewise
+    int reduction = 1;
+
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session()
+    {
+        if (created) {
+            jpeg_destroy_decompress(&cinfo);
+        }
+    }
+};
+
+[[noreturn]] void jump_out(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Corrupt or missing data only warns: libjpeg pads what is missing, so a cut-off
+// file still shows the part that arrived.
+void ignore_message(j_common_ptr, int) {}
+
+void limit_scans(j_common_ptr cinfo)
+{
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > max_scans) {
+        jump_out(cinfo);
+    }
+}
+
+// libjpeg decodes every block of the full-size frame whatever the reduction, so its work
+// follows the full size: a few hundred bytes that claim 65500 x 65500 keep it busy for a
+// second. Reductions serve pictures up to this size.
+constexpr std::int64_t max_source_pixels = 16 * max_picture_pixels;
+
+// Picks the smallest reduction that brings the output within the limits; false
+// when even 1/8 does not, or when the full size is too large to read at all.
+bool choose_scale(j_decompress_ptr cinfo)
+{
+    if (std::int64_t{cinfo->image_width} * cinfo->image_height > max_source_pixels) {
+        return false;
+    }
+    for (const unsigned denominator : {1u, 2u, 4u, 8u}) {
+        cinfo->scale_num = 1;
+        cinfo->scale_denom = denominator;
+        jpeg_calc_output_dimensions(cinfo);
+        if (within_limits(cinfo->output_width, cinfo->output_height)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Past the reduction that the limits ask for, the largest one (within libjpeg's 1/8) whose
+// output still covers the size wanted: libjpeg's reduced output is the average of each block
+// or close to it, so what it gives up is detail that no place showing the picture has room for.
+void reduce_to_cover(j_decompress_ptr cinfo, Session& s)
+{
+    const unsigned base = cinfo->scale_denom;
+    s.natural =
+        QSize(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height));
+    if (s.cover.isEmpty()) {
+        return;
+    }
+    // Judged on the whole natural pixels each held pixel stands for, not on libjpeg's output
+    // size, whose last pixel of a side may stand for fewer.
+    for (unsigned denominator = 8; denominator > base; denominator /= 2) {
+        const auto reduction = static_cast<int>(denominator / base);
+        if (std::int64_t{s.natural.width()} >= std::int64_t{s.cover.width()} * reduction &&
+            std::int64_t{s.natural.height()} >= std::int64_t{s.cover.height()} * reduction) {
+            cinfo->scale_denom = denominator;
+            jpeg_calc_output_dimensions(cinfo);
+            s.reduction = reduction;
+            return;
+        }
+    }
+    cinfo->scale_denom = base;
+    jpeg_calc_output_dimensions(cinfo);
+}
+
+// Ink to light: with an Adobe marker the samples are stored inverted (255 = no ink),
+// which is how Photoshop and libjpeg itself write CMYK.
+QRgb cmyk_to_rgb(const JSAMPLE* cmyk, bool inverted)
+{
+    const auto light = [inverted](JSAMPLE sample) {
+        return inverted ? unsigned{sample} : 255u - sample;
+    };
+    const unsigned k = light(cmyk[3]);
+    const auto channel = [&](JSAMPLE sample) {
+        return static_cast<int>((light(sample) * k + 127) / 255);
+    };
+    return qRgb(channel(cmyk[0]), channel(cmyk[1]), channel(cmyk[2]));
+}
+
+// libjpeg writes 32-bit QRgb values itself, with 0xFF in the alpha byte.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr J_COLOR_SPACE qrgb_layout = JCS_EXT_BGRA;
+#else
+constexpr J_COLOR_SPACE qrgb_layout = JCS_EXT_ARGB;
+#endif
+
+// Reads one byte of a marker's data; false where the data has run out.
+bool next_byte(j_decompress_ptr cinfo, std::uint8_t& byte)
+{
+    jpeg_source_mgr* src = cinfo->src;
+    if (src->bytes_in_buffer == 0 && src->fill_input_buffer(cinfo) == FALSE) {
+        return false;
+    }
+    byte = *src->next_input_byte++;
+    --src->bytes_in_buffer;
+    return true;
+}
+
+// Keeps the first APP1 block that holds Exif data and skips every other APP1 unread. Saving
+// them all through libjpeg would cost time in the square of their number, and a file may
+// carry a hundred thousand.
+boolean read_app1(j_decompress_ptr cinfo)
+{
+    auto& exif = *static_cast<std::vector<std::uint8_t>*>(cinfo->client_data);
+    std::uint8_t high = 0;
+    std::uint8_t low = 0;
+    if (!next_byte(cinfo, high) || !next_byte(cinfo, low)) {
+        return TRUE;
+    }
+    const long length = ((long{high} << 8) | low) - 2; // the length counts its own two bytes
+    if (length <= 0) {
+        return TRUE;
+    }
+    if (!exif.empty()) {
+        cinfo->src->skip_input_data(cinfo, length);
+        return TRUE;
+    }
+    std::vector<std::uint8_t> data;
+    data.reserve(static_cast<std::size_t>(length));
+    std::uint8_t byte = 0;
+    while (std::ssize(data) < length && next_byte(cinfo, byte)) {
+        data.push_back(byte);
+    }
+    if (data.size() > exif_header.size() &&
+        std::equal(exif_header.begin(), exif_header.end(), data.begin())) {
+        exif = std::move(data);
+    }
+    return TRUE;
+}
+
+bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
+{
+    j_decompress_ptr cinfo = &s.cinfo;
+    cinfo->err = jpeg_std_error(&s.errors.pub);
+    s.errors.pub.error_exit = jump_out;
+    s.errors.pub.emit_message = ignore_message;
+    if (setjmp(s.errors.jump) != 0) {
+        return false;
+    }
+    jpeg_create_decompress(cinfo);
+    s.created = true;
+    cinfo->mem->max_memory_to_use = max_jpeg_memory;
+    s.progress.progress_monitor = limit_scans;
+    cinfo->progress = &s.progress;
+
+    jpeg_mem_src(cinfo, bytes.data(), bytes.size());
+    // The Exif block, which may say how the picture is turned, rides in an APP1 marker.
+    cinfo->client_data = &s.exif;
+    jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, read_app1);
+    if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) {
+        return false;
+    }
+    // Checked before libjpeg or Qt allocate anything of picture size.
+    if (!choose_scale(cinfo)) {
+        return false;
+    }
+    s.orientation = exif_orientation(s.exif);
+    if (s.orientation >= 5) {
+        s.cover.transpose(); // shown turned a quarter
+    }
+    reduce_to_cover(cinfo, s);
+    // libjpeg turns gray and YCbCr into RGB, and YCCK into CMYK, but not CMYK into RGB.
+    const bool cmyk = cinfo->num_components == 4;
+    cinfo->out_color_space = cmyk ? JCS_CMYK : qrgb_layout;
+
+    jpeg_start_decompress(cinfo);
+    s.image = QImage(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height),
+                     QImage::Format_RGB32);
+    if (s.image.isNull()) {
+        return false;
+    }
+    const JDIMENSION width = cinfo->output_width;
+    JSAMPARRAY cmyk_row = cmyk ? (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo),
+                                                             JPOOL_IMAGE, width * 4, 1)
+                               : nullptr;
+    const bool inverted = cinfo->saw_Adobe_marker != 0;
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW out = s.image.scanLine(static_cast<int>(cinfo->output_scanline));
+        if (jpeg_read_scanlines(cinfo, cmyk ? cmyk_row : &out, 1) != 1) {
+            return false;
+        }
+        if (cmyk) {
+            auto* pixels = reinterpret_cast<QRgb*>(out);
+            for (std::size_t x = 0; x < width; ++x) {
+                pixels[x] = cmyk_to_rgb(cmyk_row[0] + std::size_t{4} * x, inverted);
+            }
+        }
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+} // namespace
+
+ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cover)
+{
+    // libjpeg treats an empty buffer as a fatal error; it never gets one.
+    if (bytes.empty()) {
+        return {};
+    }
+    Session session;
+    session.cover = cover;
+    if (!run_decoder(session, bytes)) {
+        return {};
+    }
+    const int orientation = session.orientation;
+    const bool turned = orientation >= 5;
+    const QSize natural = turned ? session.natural.transposed() : session.natural;
+    QSize spare = session.image.size() * session.reduction - session.natural;
+    if (turned) {
+        spare.transpose();
+    }
+    // The orientations that bring the far end of a stored side to the start of a shown one.
+    const bool flips_across =
+        orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
+    const bool flips_down =
+        orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
+    const QPoint offset(flips_across ? spare.width() : 0, flips_down ? spare.height() : 0);
+    return {upright(std::move(session.image), orientation), natural, session.reduction, offset};
+}
+
+QImage decode_jpeg(std::span<const std::uint8_t> bytes)
+{
+    return decode_jpeg_reduced(bytes, {}).image;
+}
+
+} // namespace tk

@@ -1,0 +1,203 @@
+// WebP decoding through libwebp: still pictures, the first frame of an animation, and the
+// frames of an animation one after another, turned upright as the EXIF chunk says.
+#include "toolkit/pictures/formats/formats.h"
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <array>
+#include <memory>
+
+namespace tk {
+
+namespace {
+
+// libwebp writes 32-bit QRgb values itself in this order, non-premultiplied.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr WEBP_CSP_MODE qrgb_layout = MODE_BGRA;
+#else
+constexpr WEBP_CSP_MODE qrgb_layout = MODE_ARGB;
+#endif
+
+WebPData webp_data(std::span<const std::uint8_t> bytes)
+{
+    return {bytes.data(), bytes.size()};
+}
+
+struct DemuxDeleter {
+    void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
+};
+struct AnimDeleter {
+    void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+};
+using Demux = std::unique_ptr<WebPDemuxer, DemuxDeleter>;
+using AnimDecoder = std::unique_ptr<WebPAnimDecoder, AnimDeleter>;
+
+// What the container says of the picture, told before anything of picture size exists.
+struct Shape {
+    int width = 0;
+    int height = 0;
+    bool alpha = false;
+    int frames = 0;
+    int orientation = 1;
+};
+
+Shape shape_of(std::span<const std::uint8_t> bytes)
+{
+    const WebPData data = webp_data(bytes);
+    const Demux demux(WebPDemux(&data));
+    if (!demux) {
+        return {};
+    }
+    Shape shape;
+    shape.width = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
+    shape.height = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
+    shape.frames = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT));
+    const std::uint32_t flags = WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS);
+    shape.alpha = (flags & ALPHA_FLAG) != 0;
+    WebPChunkIterator chunk{};
+    if ((flags & EXIF_FLAG) != 0 && WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk) != 0) {
+        shape.orientation = exif_orientation({chunk.chunk.bytes, chunk.chunk.size});
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    return shape;
+}
+
+AnimDecoder animation_decoder(std::span<const std::uint8_t> bytes)
+{
+    WebPAnimDecoderOptions options{};
+    if (WebPAnimDecoderOptionsInit(&options) == 0) {
+        return nullptr;
+    }
+    options.color_mode = qrgb_layout;
+    options.use_threads = 0;
+    const WebPData data = webp_data(bytes);
+    return AnimDecoder(WebPAnimDecoderNew(&data, &options));
+}
+
+// The decoder's canvas, which it owns and overwrites with the next frame. Where no frame has
+// drawn yet the canvas is transparent, whatever the file says of alpha.
+QImage copy_canvas(const std::uint8_t* canvas, const Shape& shape)
+{
+    const QImage view(canvas, shape.width, shape.height, static_cast<qsizetype>(shape.width) * 4,
+                      QImage::Format_ARGB32);
+    return view.copy();
+}
+
+// A still picture straight into the image's pixels, reduced by 2, 4 or 8 where its full
+// size is over the limits (WebP allows 16383 x 16383).
+QImage decode_still(std::span<const std::uint8_t> bytes, const Shape& shape)
+{
+    WebPDecoderConfig config{};
+    if (WebPInitDecoderConfig(&config) == 0) {
+        return {};
+    }
+    int width = shape.width;
+    int height = shape.height;
+    for (const int divisor : {2, 4, 8}) {
+        if (within_limits(width, height)) {
+            break;
+        }
+        width = (shape.width + divisor - 1) / divisor;
+        height = (shape.height + divisor - 1) / divisor;
+    }
+    if (!within_limits(width, height)) {
+        return {};
+    }
+    QImage image(width, height, shape.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull()) {
+        return {};
+    }
+    config.options.use_scaling = width != shape.width || height != shape.height ? 1 : 0;
+    config.options.scaled_width = width;
+    config.options.scaled_height = height;
+    config.output.colorspace = qrgb_layout;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = image.bits();
+    config.output.u.RGBA.stride = static_cast<int>(image.bytesPerLine());
+    config.output.u.RGBA.size = static_cast<std::size_t>(image.sizeInBytes());
+    const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    return status == VP8_STATUS_OK ? image : QImage();
+}
+
+// Plays an animation's frames in order, over again as often as the file says (0: forever).
+class WebpFrames final : public FramePlayer {
+public:
+    WebpFrames(AnimDecoder decoder, const Shape& shape, std::uint32_t loops)
+        : decoder_(std::move(decoder)), shape_(shape), loops_(loops)
+    {
+    }
+
+    QImage next(int& delay_ms) override
+    {
+        if (WebPAnimDecoderHasMoreFrames(decoder_.get()) == 0) {
+            ++loops_done_;
+            if (loops_ != 0 && loops_done_ >= loops_) {
+                return {};
+            }
+            WebPAnimDecoderReset(decoder_.get());
+            last_timestamp_ = 0;
+        }
+        std::uint8_t* canvas = nullptr;
+        int timestamp = 0;
+        if (WebPAnimDecoderGetNext(decoder_.get(), &canvas, &timestamp) == 0) {
+            return {};
+        }
+        delay_ms = shown_delay_ms(timestamp - last_timestamp_);
+        last_timestamp_ = timestamp;
+        return upright(copy_canvas(canvas, shape_), shape_.orientation);
+    }
+
+private:
+    AnimDecoder decoder_;
+    Shape shape_;
+    std::uint32_t loops_;
+    std::uint32_t loops_done_ = 0;
+    int last_timestamp_ = 0;
+};
+
+} // namespace
+
+QImage decode_webp(std::span<const std::uint8_t> bytes)
+{
+    const Shape shape = shape_of(bytes);
+    if (shape.frames < 1) {
+        return {};
+    }
+    if (shape.frames == 1) {
+        return upright(decode_still(bytes, shape), shape.orientation);
+    }
+    // The decoder keeps whole canvases of the full size: no reduction for an animation.
+    if (!within_limits(shape.width, shape.height)) {
+        return {};
+    }
+    const AnimDecoder decoder = animation_decoder(bytes);
+    std::uint8_t* canvas = nullptr;
+    int timestamp = 0;
+    if (!decoder || WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) == 0) {
+        return {};
+    }
+    return upright(copy_canvas(canvas, shape), shape.orientation);
+}
+
+int webp_frame_count(std::span<const std::uint8_t> bytes)
+{
+    return sniff_format(bytes) == PictureFormat::webp ? shape_of(bytes).frames : 0;
+}
+
+std::unique_ptr<FramePlayer> play_webp(std::span<const std::uint8_t> bytes)
+{
+    const Shape shape = shape_of(bytes);
+    if (shape.frames < 2 || !within_limits(shape.width, shape.height)) {
+        return nullptr;
+    }
+    AnimDecoder decoder = animation_decoder(bytes);
+    WebPAnimInfo info{};
+    if (!decoder || WebPAnimDecoderGetInfo(decoder.get(), &info) == 0) {
+        return nullptr;
+    }
+    return std::make_unique<WebpFrames>(std::move(decoder), shape, info.loop_count);
+}
+
+} // namespace tk

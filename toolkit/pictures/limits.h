@@ -1,0 +1,19 @@
+// The largest picture the program decodes, shared by every decoder and the photo codecs' module.
+#pragma once
+
+#include <cstdint>
+
+namespace tk {
+
+inline constexpr std::int64_t max_picture_pixels = 100'000'000;
+inline constexpr std::int64_t max_picture_side = 32768;
+
+// True when a picture of this size may be decoded (both sides >= 1).
+inline bool within_limits(std::int64_t width, std::int64_t height)
+{
+    // Each side is bounded first, so the product cannot overflow.
+    return width >= 1 && height >= 1 && width <= max_picture_side && height <= max_picture_side &&
+           width * height <= max_picture_pixels;
+}
+
+} // namespace tk

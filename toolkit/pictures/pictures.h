@@ -1,0 +1,137 @@
+// The pictures room: from a file's bytes to upright pixels, and pixels brought to a size.
+//
+// What it does, and all that the other rooms may rely on:
+//  - tells a picture's format from its first bytes, whatever its name says;
+//  - decodes JPEG, PNG, PCX, WebP, BMP, GIF, ICO and CUR here, HEIF, AVIF and JPEG XL through
+//    the photo codecs' module, which it loads on the first picture of theirs;
+//  - takes every byte as hostile: checks sizes before any pixel buffer exists, never reads or
+//    writes outside its buffers, and gives a null picture for anything it does not take;
+//  - hands every picture out upright, as a photo viewer shows it;
+//  - holds a big JPEG with no more pixels than the size it must cover, which the caller names,
+//    and decodes its natural-size pixels again, once, only when they are asked for;
+//  - shrinks pictures by averaging the area under each pixel, and writes 24-bit BMP files.
+// It knows nothing of windows, controls or the desktop.
+#pragma once
+
+#include "toolkit/pictures/frame_player.h"
+#include "toolkit/pictures/limits.h"
+#include "toolkit/pictures/picture_bytes.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace tk {
+
+enum class PictureFormat : std::uint8_t {
+    unknown,
+    jpeg,
+    png,
+    bmp,
+    gif,
+    ico,
+    cur,
+    pcx,
+    heif, // HEIF and AVIF: an ISO media file of images
+    webp,
+    jxl,
+};
+
+// The format the bytes hold, told from their first bytes only.
+PictureFormat sniff_format(std::span<const std::uint8_t> bytes);
+
+// The first frame of the picture, as Format_RGB32 (opaque) or Format_ARGB32;
+// a null image when the bytes are empty, of no supported format, over the
+// limits, or undecodable.
+QImage decode_image(std::span<const std::uint8_t> bytes);
+
+// A picture decoded with fewer pixels than it has: image is the whole picture reduced
+// `reduction` times across and down, natural the size that decode_image gives it. Where a side
+// is no multiple of the reduction, one pixel at an end stands for less: the one at the far end,
+// or (where the picture is turned or mirrored upright) the first, and then offset says how many
+// natural pixels of it lie before the picture.
+struct ReducedImage {
+    QImage image;
+    QSize natural;
+    int reduction = 1;
+    QPoint offset;
+};
+// As decode_image, except that a JPEG comes at the largest reduction (2, 4 or 8) at which it
+// still has at least cover's pixels across and down, upright; an empty cover asks for none.
+ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover);
+
+// The number of frames of a picture: more than 1 for an animated GIF, WebP or AVIF sequence,
+// 1 for any other picture, 0 for bytes that are no picture.
+int frame_count(std::span<const std::uint8_t> bytes);
+// A player of an animated WebP or AVIF sequence, whose bytes must outlive it; null for
+// anything else (Qt's own player plays a GIF).
+std::unique_ptr<FramePlayer> play_frames(std::span<const std::uint8_t> bytes);
+
+// A decoded picture, or a part of one. Its size is its natural size. Its pixels may be held
+// reduced (a big JPEG decoded at a fraction of its size, which still covers every place that
+// shows it); then the natural-size pixels are decoded again from the bytes the first time
+// someone needs them, and kept.
+struct DecodedPicture {
+    DecodedPicture(ReducedImage decoded, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                   int frames);
+
+    [[nodiscard]] bool is_null() const { return !whole_; }
+    [[nodiscard]] QSize size() const { return area_.size(); }
+    [[nodiscard]] int frame_count() const { return frame_count_; }
+    // True when its natural-size pixels are at hand: decoded so, or decoded again already.
+    [[nodiscard]] bool at_natural_size() const;
+    // How many times fewer pixels across and down the picture holds than it has (1: none fewer).
+    [[nodiscard]] int held_reduction() const
+    {
+        return !whole_ || at_natural_size() ? 1 : whole_->reduction;
+    }
+    // The picture's pixels at natural size, opaque or not as decoded (those of a part look onto
+    // the whole's).
+    [[nodiscard]] QImage natural() const;
+    // The area (within the picture) as a picture of its own, sharing these pixels.
+    [[nodiscard]] std::shared_ptr<const DecodedPicture> part(QRect area) const;
+    // The picture stretched to a size, each pixel the average of the picture's area under it;
+    // the picture's own pixels where the size is its natural size.
+    [[nodiscard]] QImage stretched(QSize size) const;
+
+private:
+    struct Whole {
+        QImage image; // reduced, or at natural size
+        QSize natural;
+        int reduction = 1;
+        QPoint offset; // of the natural picture within the reduced one, in natural pixels
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes; // to decode at natural size
+        mutable QImage natural_image;
+    };
+    std::shared_ptr<const Whole> whole_;
+    QRect area_; // in the whole's natural pixels
+    int frame_count_ = 0;
+};
+
+// The picture the bytes hold, with pixels enough to cover the size (device pixels; empty for
+// natural size): decoded at most once per buffer, the result kept on the bytes.
+std::shared_ptr<const DecodedPicture> decode_picture(const PictureBytes& bytes, QSize cover);
+// Bytes whose decoded form is already known (a canvas image, say).
+PictureBytes attach_decoded(PictureBytes bytes, std::shared_ptr<const DecodedPicture> picture);
+
+// An image of an area of the picture that uses the picture's own pixels, keeping them alive as
+// long as it is needed.
+QImage window_onto(const QImage& picture, QRect area);
+// The picture stretched to the size, each pixel the average of the area under it where it
+// shrinks; the picture itself at its own size, and a null image for a null picture or size.
+QImage resized(const QImage& picture, QSize size);
+// The area of the picture (its edges may fall inside pixels) shrunk to the size, each pixel the
+// average of the area under it.
+QImage average_area(const QImage& picture, QRectF area, QSize size);
+
+// The size of the file that encode_bmp24 writes for an image of that size.
+std::size_t bmp24_size(int width, int height);
+// A bottom-up BITMAPINFOHEADER file with 4-byte aligned rows; alpha is dropped.
+std::vector<std::uint8_t> encode_bmp24(const QImage& image);
+
+} // namespace tk

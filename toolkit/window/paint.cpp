@@ -1,0 +1,101 @@
+// Painting pictures into controls: colours, display modes and prepared pixels.
+#include "toolkit/window/paint.h"
+
+#include "toolkit/window/placement.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
+
+namespace tk {
+
+QColor to_qcolor(Colour colour)
+{
+    if (colour == default_colour) {
+        return QApplication::palette().color(QPalette::Button);
+    }
+    return {static_cast<int>(colour & 0xFFu), static_cast<int>((colour >> 8) & 0xFFu),
+            static_cast<int>((colour >> 16) & 0xFFu)};
+}
+
+QImage resource_image(const Resource& resource)
+{
+    if (resource.empty()) {
+        return {};
+    }
+    const qreal ratio = qApp->devicePixelRatio();
+    if (ratio <= 1 || resource.twice.empty()) {
+        return decode_image(resource.bytes);
+    }
+    QImage twice = decode_image(resource.twice);
+    if (ratio != 2 && !twice.isNull()) {
+        // Brought to the screen's pixels once, so that every paint copies them one to one.
+        const QSize device(qRound(twice.width() / 2.0 * ratio),
+                           qRound(twice.height() / 2.0 * ratio));
+        twice = resized(twice, device);
+    }
+    twice.setDevicePixelRatio(ratio);
+    return twice;
+}
+
+void paint_picture(QPainter& painter, const QImage& picture, DisplayMode mode, QRect area,
+                   const QColor& background)
+{
+    painter.fillRect(area, background);
+    if (picture.isNull()) {
+        return;
+    }
+    if (mode == DisplayMode::tiled) {
+        painter.drawTiledPixmap(area, QPixmap::fromImage(picture));
+        return;
+    }
+    const Placement at =
+        place_picture(mode, picture.width(), picture.height(), area.width(), area.height());
+    const QRect target(area.x() + at.x, area.y() + at.y, at.width, at.height);
+    if (target.isEmpty()) {
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, mode == DisplayMode::stretched);
+    painter.drawImage(target, picture);
+}
+
+const QImage& StretchedPicture::at(const std::shared_ptr<const DecodedPicture>& picture,
+                                   QSize device_size)
+{
+    if (picture != picture_ || device_size != size_ || image_.isNull()) {
+        picture_ = picture;
+        frame_key_ = 0;
+        size_ = device_size;
+        image_ = picture ? picture->stretched(device_size) : QImage();
+    }
+    return image_;
+}
+
+const QImage& StretchedPicture::at(const QImage& frame, QSize device_size)
+{
+    if (picture_ || frame.cacheKey() != frame_key_ || device_size != size_ || image_.isNull()) {
+        picture_.reset();
+        frame_key_ = frame.cacheKey();
+        size_ = device_size;
+        image_ = resized(frame, device_size);
+    }
+    return image_;
+}
+
+QSize device_size_of(QRect area, qreal device_ratio)
+{
+    return {qRound(area.width() * device_ratio), qRound(area.height() * device_ratio)};
+}
+
+void paint_prepared(QPainter& painter, QImage prepared, QRect area, const QColor& background,
+                    qreal device_ratio)
+{
+    painter.fillRect(area, background);
+    if (prepared.isNull()) {
+        return;
+    }
+    prepared.setDevicePixelRatio(device_ratio);
+    painter.drawImage(area.topLeft(), prepared);
+}
+
+} // namespace tk
