@@ -9,6 +9,14 @@ cd "$(dirname "$0")/.."
 
 ensure_packages "${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}" || exit 1
 
+# On CI the picture corpus lies beside the clone; without it the corpus gate would skip and the
+# fuzzers would start from nothing, and a green run would hide both.
+corpus=../shared/corpus
+if [ "${CI:-}" = true ] && [ ! -d "$corpus" ]; then
+    echo "test: CI=true, but there is no picture corpus at $PWD/$corpus" >&2
+    exit 1
+fi
+
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
