@@ -14,8 +14,6 @@ struct TestHooks {
     // While each message box or file dialog is open, from its own event loop.
     std::function<void(QMessageBox&)> message_box;
     std::function<void(QFileDialog&)> file_dialog;
-    // At the end of each process_events call, the moment a handler lets pending events run.
-    std::function<void()> events_processed;
     // After each write of the window's size has reached the screen.
     std::function<void(int width, int height)> window_size_write;
     std::function<void()> random_seeded;

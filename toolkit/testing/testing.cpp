@@ -323,7 +323,14 @@ void on_file_dialog(std::function<std::optional<std::string>(const DialogSeen&)>
 
 void on_events_processed(std::function<void()> processed)
 {
-    test_hooks().events_processed = std::move(processed);
+    if (!processed) {
+        event_pump() = deliver_pending_events;
+        return;
+    }
+    event_pump() = [processed = std::move(processed)] {
+        deliver_pending_events();
+        processed();
+    };
 }
 
 void on_random_use(std::function<void(const RandomUse&)> used)

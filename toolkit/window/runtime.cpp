@@ -299,13 +299,21 @@ ControlRef event_source()
     return sources.empty() ? ControlRef{} : sources.back();
 }
 
-void process_events()
+void deliver_pending_events()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (test_hooks().events_processed) {
-        test_hooks().events_processed();
-    }
+}
+
+std::function<void()>& event_pump()
+{
+    static std::function<void()> pump = deliver_pending_events;
+    return pump;
+}
+
+void process_events()
+{
+    event_pump()();
 }
 
 void destroy_window(std::uint32_t window_id)

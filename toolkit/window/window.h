@@ -15,6 +15,7 @@
 
 #include <QRect>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -73,6 +74,12 @@ QWidget* main_window();
 // The layout of the window loaded last (all zero before load_window).
 const WindowLayout& main_window_layout();
 std::uint32_t main_window_id();
+
+// Lets every pending event happen, posted ones first.
+void deliver_pending_events();
+// What process_events runs: deliver_pending_events, unless the test support has put in its
+// place a pump that runs it and then notes the call.
+std::function<void()>& event_pump();
 
 std::unique_ptr<Control> make_control(ControlRef ref, const ControlEntry& entry, QWidget* parent);
 
