@@ -348,6 +348,20 @@ class Desktop:
     def focus(self, window):
         self.xdotool("windowfocus", "--sync", str(window))
 
+    def wait_active(self, window, timeout=10.0):
+        """Waits until the program has made the window the active one, so that keys typed next
+        reach it as it expects them: the window a window manager names, or with none running, as
+        on this display, the one with the keyboard focus."""
+        def probe():
+            code, out = self.run("xdotool", "getactivewindow")
+            if code != 0:
+                code, out = self.run("xdotool", "getwindowfocus")
+            if code != 0 or out.split() != [str(window).encode()]:
+                raise Pending(f"the active window is {out.decode().strip() or 'none'}")
+            return True
+
+        wait_for(f"window {window} to become active", probe, timeout)
+
     def type_text(self, text):
         self.xdotool("type", "--delay", "5", text)
 

@@ -7,8 +7,7 @@ import desktop
 import pick_picture_through_dialog as picking
 from desktop import Pending, check
 
-# The reference picture's centre and the board's cells, in window pixels.
-REFERENCE_CENTRE = picking.REFERENCE_CENTRE
+# The board and its cells, in window pixels.
 BOARD = (14, 88, 300, 400)
 CELL_CENTRES = [(14 + 50 + 100 * column, 88 + 50 + 100 * row)
                 for row in range(4) for column in range(3)]
@@ -35,9 +34,7 @@ def test(program):
             return True
 
         desktop.wait_for("pieces on the board", board_dealt, timeout=5)
-        app.click(*REFERENCE_CENTRE)
-        dialog = desk.wait_window(picking.DIALOG)
-        desk.focus(dialog)
+        dialog = picking.open_dialog(desk, app)
         desk.type_text(picture)
         picking.confirm(desk, dialog)
         desktop.wait_for("the picked picture in the reference",

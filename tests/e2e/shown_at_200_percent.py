@@ -61,9 +61,7 @@ def shown_at_200_percent(program, by_dpi):
             check(abs(2 * start + size - screen) <= SCALE,
                   f"the window at {left}, {top} is not centred on the screen")
 
-        app.click(*picking.REFERENCE_CENTRE)
-        dialog = desk.wait_window(picking.DIALOG)
-        desk.focus(dialog)
+        dialog = picking.open_dialog(desk, app)
         desk.type_text(picture)
         picking.confirm(desk, dialog)
 
