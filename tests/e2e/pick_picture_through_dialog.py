@@ -129,7 +129,7 @@ def test(program, source_dir):
     matcher = board_view.PieceMatcher(picture)
     with desktop.Desktop() as desk:
         # A folder named by one letter: Qt's completer then takes a Return of its own.
-        folder = os.path.join(desk.home, "g")
+        folder = desk.test_path("g")
         os.mkdir(folder)
         grid_path = os.path.join(folder, "grid picture.bmp")
         write_grid_bmp(grid_path)
