@@ -9,6 +9,7 @@ import sys
 import tempfile
 import time
 
+import storage
 import x_client
 
 SCREEN_WIDTH = 1024
@@ -205,11 +206,15 @@ class Program:
 
 
 class Desktop:
-    """An Xvfb screen of its own with a throw-away home; ends everything it started. With a
-    scale other than 1, Qt programs draw everything that many times larger: told by Qt's
-    QT_SCALE_FACTOR, or with by_dpi by the display's Xft.dpi resource, as desktops tell them."""
+    """An Xvfb screen of its own with a throw-away home; ends everything it started. Its programs
+    see the desktop session's variables (GNOME's unless told otherwise; None for none) and the
+    XDG folders for settings, caches, data, state and the session's runtime, all below HOME; at
+    the end of a test that passed, they must have stored nothing there. With a scale other than
+    1, Qt programs draw everything that many times larger: told by Qt's QT_SCALE_FACTOR, or with
+    by_dpi by the display's Xft.dpi resource, as desktops tell them."""
 
-    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, scale=1, by_dpi=False):
+    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, scale=1, by_dpi=False,
+                 session=storage.GNOME_ON_XORG):
         for tool in ("Xvfb", "xdotool", "xprop", "xwininfo", "import", "convert"):
             check(shutil.which(tool), f"{tool} is not installed")
         self.folder = tempfile.TemporaryDirectory(prefix="tavelin-e2e-")
@@ -218,7 +223,10 @@ class Desktop:
         self.programs = []
         self.display = None
         self.env = None
+        self.xdg_folders = {}
+        self.test_paths = []
         self.width, self.height, self.scale, self.by_dpi = width, height, scale, by_dpi
+        self.session = session or {}
 
     def __enter__(self):
         try:
@@ -229,13 +237,22 @@ class Desktop:
         return self
 
     def __exit__(self, kind, value, trace):
-        if kind is not None and self.display:
+        stored = storage.stored(self) if kind is None and self.display else []
+        if (kind is not None or stored) and self.display:
             self._keep_screenshot()
             for program in self.programs:
                 if program.log():
                     print(f"output of the program:\n{program.log()}", file=sys.stderr)
         self.close()
+        check(not stored, f"the programs stored in HOME: {stored}")
         return False
+
+    def test_path(self, name):
+        """A path in HOME for a file or folder of the test's own, which the check that the
+        programs stored nothing passes over, with everything below it."""
+        path = os.path.join(self.home, name)
+        self.test_paths.append(path)
+        return path
 
     def _start_server(self):
         read_end, write_end = os.pipe()
@@ -256,7 +273,7 @@ class Desktop:
                 check(chunk, f"Xvfb ended with status {server.poll()} before it was ready")
                 number += chunk
         self.display = ":" + number.decode().strip()
-        folders = {}
+        folders = self.xdg_folders
         for name in ("config", "cache", "data", "state", "runtime"):
             folders[name] = os.path.join(self.home, name)
             os.makedirs(folders[name], mode=0o700)
@@ -265,7 +282,8 @@ class Desktop:
         env.update(DISPLAY=self.display, HOME=self.home, LANG="C.UTF-8", LC_ALL="C.UTF-8",
                    QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=folders["config"],
                    XDG_CACHE_HOME=folders["cache"], XDG_DATA_HOME=folders["data"],
-                   XDG_STATE_HOME=folders["state"], XDG_RUNTIME_DIR=folders["runtime"])
+                   XDG_STATE_HOME=folders["state"], XDG_RUNTIME_DIR=folders["runtime"],
+                   **self.session)
         if self.scale != 1 and self.by_dpi:
             x_client.set_resources(self.display, f"Xft.dpi:\t{96 * self.scale}\n")
         elif self.scale != 1:
@@ -347,6 +365,20 @@ class Desktop:
 
     def focus(self, window):
         self.xdotool("windowfocus", "--sync", str(window))
+
+    def wait_active(self, window, timeout=10.0):
+        """Waits until the program has made the window the active one, so that keys typed next
+        reach it as it expects them: the window a window manager names, or with none running, as
+        on this display, the one with the keyboard focus."""
+        def probe():
+            code, out = self.run("xdotool", "getactivewindow")
+            if code != 0:
+                code, out = self.run("xdotool", "getwindowfocus")
+            if code != 0 or out.split() != [str(window).encode()]:
+                raise Pending(f"the active window is {out.decode().strip() or 'none'}")
+            return True
+
+        wait_for(f"window {window} to become active", probe, timeout)
 
     def type_text(self, text):
         self.xdotool("type", "--delay", "5", text)

@@ -39,7 +39,7 @@ def test(program, source_program, source_dir):
     picture = desktop.load_picture(os.path.join(source_dir, "assets", "built_in_picture.jpg"))
     built_in = picture.block_means(7, 7)
     with desktop.Desktop() as desk:
-        grid_path = os.path.join(desk.home, "dropped grid.bmp")
+        grid_path = desk.test_path("dropped grid.bmp")
         pick.write_grid_bmp(grid_path)
         app = desk.start(program)
 

@@ -96,6 +96,16 @@ def board_shows_grid(app):
     return True
 
 
+def open_dialog(desk, app):
+    """Clicks the reference picture and waits until the dialog it opens is the active window:
+    keys that arrive before reach the name box while it has no focus, which Qt's dialog treats
+    otherwise than a person's typing."""
+    app.click(*REFERENCE_CENTRE)
+    dialog = desk.wait_window(DIALOG)
+    desk.wait_active(dialog)
+    return dialog
+
+
 def confirm(desk, dialog):
     """Presses Return in the dialog until it closes: while the name box's list
     of completions is open, a Return only closes that list."""
@@ -119,7 +129,7 @@ def test(program, source_dir):
     matcher = board_view.PieceMatcher(picture)
     with desktop.Desktop() as desk:
         # A folder named by one letter: Qt's completer then takes a Return of its own.
-        folder = os.path.join(desk.home, "g")
+        folder = desk.test_path("g")
         os.mkdir(folder)
         grid_path = os.path.join(folder, "grid picture.bmp")
         write_grid_bmp(grid_path)
@@ -135,9 +145,7 @@ def test(program, source_dir):
         desktop.wait_for("the built-in picture in the reference and on the board",
                          built_in_shown, timeout=5)
 
-        app.click(*REFERENCE_CENTRE)
-        dialog = desk.wait_window(DIALOG)
-        desk.focus(dialog)
+        dialog = open_dialog(desk, app)
         desk.type_text(grid_path)
         confirm(desk, dialog)
         desktop.wait_for("the grid picture in the reference", lambda: reference_shows_grid(app),
@@ -149,9 +157,7 @@ def test(program, source_dir):
         reversed_colours = list(reversed(GRID_COLOURS))
         reversed_path = os.path.join(folder, "grid reversed.bmp")
         write_grid_bmp(reversed_path, reversed_colours)
-        app.click(*REFERENCE_CENTRE)
-        dialog = desk.wait_window(DIALOG)
-        desk.focus(dialog)
+        dialog = open_dialog(desk, app)
         desk.xdotool("key", "ctrl+a")
         desk.type_text(reversed_path)
         time.sleep(COMPLETER_DELAY)  # as a person does; the completer lists the folder by then

@@ -2,7 +2,6 @@
 window keeps its layout at twice the pixels and opens centred, and a 600 x 800 picture, whose
 pieces have the tiles' size in screen pixels, shows in every tile pixel for pixel."""
 
-import os
 import struct
 
 import board_view
@@ -50,7 +49,7 @@ def test(program):
 
 def shown_at_200_percent(program, by_dpi):
     with desktop.Desktop(*SCREEN, scale=SCALE, by_dpi=by_dpi) as desk:
-        picture = os.path.join(desk.home, "pattern.bmp")
+        picture = desk.test_path("pattern.bmp")
         write_pattern_bmp(picture)
         pieces = {piece_bytes(number): number for number in range(1, solver.CELLS + 1)}
         app = desk.start(program)
@@ -61,9 +60,7 @@ def shown_at_200_percent(program, by_dpi):
             check(abs(2 * start + size - screen) <= SCALE,
                   f"the window at {left}, {top} is not centred on the screen")
 
-        app.click(*picking.REFERENCE_CENTRE)
-        dialog = desk.wait_window(picking.DIALOG)
-        desk.focus(dialog)
+        dialog = picking.open_dialog(desk, app)
         desk.type_text(picture)
         picking.confirm(desk, dialog)
 

@@ -118,6 +118,27 @@ TEST_F(ToolkitRuntime, FileDialogOpensAFullPathTypedSlowly)
     EXPECT_EQ(tk::get_property(dialog, Property::file_name).text(), typed);
 }
 
+// Keys that arrive before the dialog is the active window reach its name box while the box has
+// no focus. Then the dialog selects in its list each folder that the text typed so far names,
+// here "g", and keeps it selected once the text names the file "g.bmp": Qt only drops such rows
+// while the name box has the focus. Return still opens the file typed, by name or full path.
+TEST_F(ToolkitRuntime, FileDialogOpensTheFileTypedBeforeTheDialogIsActive)
+{
+    const TempFolder shown;
+    fs::create_directory(shown / "g");
+    const auto picture = fixtures::bmp24(fixtures::solid(4, 4, 0x336699));
+    const std::string file = shown.write("g.bmp", picture);
+    tk::set_property(dialog, Property::initial_directory, shown.path().string());
+    for (const std::string& typed : {std::string("g.bmp"), file}) {
+        SCOPED_TRACE(typed);
+        tk::set_property(dialog, Property::file_name, "");
+        tk::testing::type_into_file_dialogs(typed, {},
+                                            tk::testing::DialogKeys::before_dialog_active);
+        EXPECT_TRUE(tk::open_file_dialog(dialog));
+        EXPECT_EQ(tk::get_property(dialog, Property::file_name).text(), file);
+    }
+}
+
 TEST_F(ToolkitRuntime, DestroyWindowWaitsForPendingEventsAndSendsNoCloseRequest)
 {
     tk::destroy_window(window_id + 1); // no such window

@@ -22,7 +22,8 @@ namespace tk {
 // Qt's own texts (the standard buttons of message boxes and dialogs) in the user's language.
 void install_translations();
 // Qt's widgets keep their own history (the file dialog's recent folders) in a settings file;
-// the program stores nothing, so those settings are sent nowhere.
+// the program stores nothing, so those settings are sent nowhere. Nor are the platform's native
+// dialogs made, which keep settings of their own.
 void keep_no_settings();
 // Waits until the window system has carried out every request made so far.
 void sync_window_system();

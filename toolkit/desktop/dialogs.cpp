@@ -52,6 +52,13 @@ QStringList qt_name_filters(const std::string& filter)
 // Return in the name box on the full path of an existing file opens that file. Qt's own
 // completer lists the shown folder's files as the path is typed, and when the path lies in
 // that folder it takes the Return itself and empties the name box.
+//
+// As a name is typed, the dialog selects in its lists each file and folder that the text so far
+// names ("/", "/tmp", a folder "g" on the way to "g.bmp"), and drops them again only while the
+// name box has the focus: keys that reach the box before the dialog is the active window leave
+// them selected. Qt's accept takes selected rows before the typed name and opens a folder among
+// them. So a Return on a typed name clears whatever the lists hold that the user did not choose
+// there.
 class FullPathReturn final : public QObject {
 public:
     FullPathReturn(QFileDialog& box, QLineEdit& name)
@@ -100,18 +107,21 @@ protected:
             !typed.isAbsolute() && edited.isAbsolute() && edited.fileName() == typed.filePath()) {
             typed = edited;
         }
-        if (!typed.isAbsolute() || !typed.isFile()) {
+        const bool full_path = typed.isAbsolute() && typed.isFile();
+        // Rows selected in the lists would win over the typed name, and a folder among them
+        // would be opened instead.
+        if (full_path || !typed_.trimmed().isEmpty()) {
+            for (auto* view : box_.findChildren<QAbstractItemView*>()) {
+                if (view != popup_ && view->selectionModel() != nullptr) {
+                    view->selectionModel()->clearSelection();
+                }
+            }
+        }
+        if (!full_path) {
             return QObject::eventFilter(watched, event);
         }
         if (popup_ != nullptr) {
             popup_->hide();
-        }
-        // Files selected in the lists would win over the typed name, and a folder among them
-        // would be opened instead.
-        for (auto* view : box_.findChildren<QAbstractItemView*>()) {
-            if (view->selectionModel() != nullptr) {
-                view->selectionModel()->clearSelection();
-            }
         }
         name_.setText(typed.absoluteFilePath());
         static_cast<QDialog&>(box_).accept();

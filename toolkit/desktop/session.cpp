@@ -2,6 +2,7 @@
 #include "toolkit/desktop/desktop.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -80,6 +81,11 @@ void keep_no_settings()
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
         QSettings::setPath(format, QSettings::SystemScope, QStringLiteral("/dev/null"));
     }
+    // Every QFileDialog asks the platform theme for a native dialog as it is made, before it can
+    // be told not to use one. Qt's GTK 3 theme, which desktops such as GNOME get, then makes a
+    // GTK file chooser that is never shown, whose list of places creates the folder for GTK's
+    // bookmarks (~/.config/gtk-3.0). The program shows only Qt's own dialogs.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
 void present_geometry_change(const QWidget& window)

@@ -166,19 +166,29 @@ bool has_hand_pointer(ControlRef control)
 }
 
 void type_into_file_dialogs(std::optional<std::string> text,
-                            std::function<void(const std::string&)> before_return)
+                            std::function<void(const std::string&)> before_return, DialogKeys keys)
 {
     if (!text) {
         test_hooks().file_dialog = nullptr;
         return;
     }
     test_hooks().file_dialog = [typed = QString::fromStdString(*text),
-                                before_return = std::move(before_return)](QFileDialog& box) {
+                                before_return = std::move(before_return), keys](QFileDialog& box) {
         auto* name = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         const auto* model = box.findChild<QFileSystemModel*>();
         if (name == nullptr || model == nullptr || typed.isEmpty()) {
             box.reject();
             return;
+        }
+        if (keys == DialogKeys::before_dialog_active) {
+            if (QWidget* opener = main_window()) {
+                opener->activateWindow();
+                QApplication::processEvents();
+            }
+            if (QApplication::activeWindow() != main_window() || name->hasFocus()) {
+                box.reject();
+                return;
+            }
         }
         const auto key = [name](int code, const QString& characters) {
             QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, characters);
@@ -193,7 +203,7 @@ void type_into_file_dialogs(std::optional<std::string> text,
         }
         // The dialog reads the folders that the path names in a thread of its own; a person's
         // pause gives it the time.
-        const QModelIndex folder = model->index(QFileInfo(typed).absolutePath());
+        const QModelIndex folder = model->index(QFileInfo(box.directory(), typed).absolutePath());
         QElapsedTimer pause;
         pause.start();
         while (pause.elapsed() < 5000 && (pause.elapsed() < 200 || model->rowCount(folder) == 0)) {

@@ -4,6 +4,7 @@
 
 #include "toolkit/testing/testing.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,13 +46,20 @@ struct ButtonSeen {
 };
 void on_message_box_button(std::function<void(const ButtonSeen&)> seen);
 
+// Where the focus is while the keys typed into a file dialog arrive: where the platform put it,
+// or in the window that opened the dialog, as before the window system has made the dialog
+// active. The keys then still reach the dialog's name box, but the box has no focus; a dialog
+// that cannot be typed into so is cancelled.
+enum class DialogKeys : std::uint8_t { platform_focus, before_dialog_active };
+
 // Every file dialog from now on gets the text typed into its name box key by key, as a person
 // types a path: all but its last character, a pause in which the dialog reads the folder the
 // path names, the last character, then Return, just before which before_return (if any) sees
 // what the name box shows. A dialog still open after that is cancelled. It takes the place of
 // on_file_dialog's answers; std::nullopt stops it.
 void type_into_file_dialogs(std::optional<std::string> text,
-                            std::function<void(const std::string&)> before_return = {});
+                            std::function<void(const std::string&)> before_return = {},
+                            DialogKeys keys = DialogKeys::platform_focus);
 
 // True when the pointer over the control is the hand (link-select) pointer.
 bool has_hand_pointer(ControlRef control);
