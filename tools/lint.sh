@@ -6,7 +6,6 @@ cd "$(dirname "$0")/.."
 build=${1:?usage: tools/lint.sh BUILD_FOLDER}
 
 status=0
-declare -A forbidden rooms
 mapfile -t all < <(git ls-files '*.cpp' '*.h')
 if ! clang-format --dry-run --Werror "${all[@]}"; then
     echo "lint: clang-format would change the files above" >&2
@@ -18,37 +17,34 @@ if ! printf '%s\n' "${program[@]}" |
     echo "lint: clang-tidy found the faults above" >&2
     status=1
 fi
-# The layers include only those below them: ui, picture, game, ids, then the toolkit.
-forbidden=(["ids"]="ui|picture|game|assets" ["game"]="ui|picture" ["picture"]="ui"
-           ["toolkit"]="ui|picture|game|ids")
-for layer in "${!forbidden[@]}"; do
-    if git grep -nE "^#include \"(${forbidden[$layer]})/" -- "$layer/"; then
-        echo "lint: $layer/ includes a layer above it" >&2
+# Fails the run when a file below the folder includes a header that the pattern matches.
+forbid_includes()
+{
+    local folder=$1 pattern=$2 why=$3
+    if git grep -nE "^#include $pattern" -- "$folder/"; then
+        echo "lint: $folder/ $why" >&2
         status=1
     fi
-done
+}
+# The layers include only those below them: ui, picture, game, ids, then the toolkit.
+forbid_includes ids '"(ui|picture|game|assets)/' "includes a layer above it"
+forbid_includes game '"(ui|picture)/' "includes a layer above it"
+forbid_includes picture '"ui/' "includes a layer above it"
+forbid_includes toolkit '"(ui|picture|game|ids)/' "includes a layer above it"
 # Above the toolkit, only its face and the layout's shape are seen, and nothing of Qt.
-if git grep -nE '^#include (<Q|"toolkit/(window|desktop|pictures|testing)/)' -- ids game picture ui;
-then
-    echo "lint: a layer above the toolkit includes Qt or a room of the toolkit" >&2
-    status=1
-fi
+for layer in ids game picture ui; do
+    forbid_includes $layer '(<Q|"toolkit/(window|desktop|pictures|testing)/)' \
+        "includes Qt or a room of the toolkit"
+done
 # The toolkit's rooms: the window uses the desktop and the pictures, the desktop uses the
 # pictures, the pictures no other room; nothing but the test support includes the test support.
-rooms=(["toolkit/pictures"]="window|desktop|testing" ["toolkit/desktop"]="window|testing"
-       ["toolkit/window"]="testing")
-for room in "${!rooms[@]}"; do
-    if git grep -nE "^#include \"toolkit/(${rooms[$room]})/" -- "$room/"; then
-        echo "lint: $room/ includes a room that it must not use" >&2
-        status=1
-    fi
-done
-if git grep -nE '^#include "toolkit/(toolkit|layout)\.h"' -- toolkit/pictures/; then
-    echo "lint: toolkit/pictures/ includes the window's face or layout" >&2
-    status=1
-fi
+window_side='"toolkit/(window|desktop|testing)/|"toolkit/(toolkit|layout)\.h"'
+forbid_includes toolkit/pictures "$window_side" "includes a room that it must not use, or the face"
+forbid_includes toolkit/desktop '"toolkit/(window|testing)/' "includes a room that it must not use"
+forbid_includes toolkit/window '"toolkit/testing/' "includes the test support"
 # The photo codecs' module calls nothing of the program's: its files see only the contract.
-if git grep -nE '^#include "toolkit/' -- toolkit/pictures/codecs/ ':!toolkit/pictures/codecs/loader.cpp' |
+if git grep -nE '^#include "toolkit/' -- toolkit/pictures/codecs/ \
+    ':!toolkit/pictures/codecs/loader.cpp' |
     grep -vE '"toolkit/pictures/(codecs/codecs|frame_player|limits)\.h"'; then
     echo "lint: the photo codecs' module includes more than its contract" >&2
     status=1
