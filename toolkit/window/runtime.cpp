@@ -299,23 +299,6 @@ ControlRef event_source()
     return sources.empty() ? ControlRef{} : sources.back();
 }
 
-void deliver_pending_events()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-std::function<void()>& event_pump()
-{
-    static std::function<void()> pump = deliver_pending_events;
-    return pump;
-}
-
-void process_events()
-{
-    event_pump()();
-}
-
 void destroy_window(std::uint32_t window_id)
 {
     QTimer::singleShot(0, qApp, [window_id] { destroy_now(window_id); });
