@@ -176,6 +176,26 @@ Bytes png(const Pixels& picture, Png kind)
     return bytes;
 }
 
+Bytes without_colour_chunks(const Bytes& png)
+{
+    constexpr std::size_t signature = 8;
+    Bytes kept(png.begin(), png.begin() + signature);
+    for (std::size_t at = signature; at + 12 <= png.size();) {
+        const std::size_t length = (std::size_t{png[at]} << 24) | (std::size_t{png[at + 1]} << 16) |
+                                   (std::size_t{png[at + 2]} << 8) | png[at + 3];
+        const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                               png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        const std::size_t end = std::min(png.size(), at + 12 + length);
+        if (type != "gAMA" && type != "cHRM" && type != "sRGB" && type != "iCCP" &&
+            type != "cICP") {
+            kept.insert(kept.end(), png.begin() + static_cast<std::ptrdiff_t>(at),
+                        png.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        at = end;
+    }
+    return kept;
+}
+
 Bytes claim_jpeg_size(Bytes jpeg, int width, int height)
 {
     const std::size_t at = frame_header(jpeg);

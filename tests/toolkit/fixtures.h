@@ -50,6 +50,9 @@ enum class Png : std::uint8_t { rgb, rgba, paletted, sixteen_bit };
 // rgba makes the pixels with x + y odd half transparent; sixteen_bit takes
 // channels of 0 or 255 only, which stay exact through its linear encoding.
 Bytes png(const Pixels& picture, Png kind);
+// The PNG without its chunks that describe colours (gAMA, cHRM, sRGB, iCCP, cICP), as many
+// writers leave a 16-bit file.
+Bytes without_colour_chunks(const Bytes& png);
 
 Bytes bmp24(const Pixels& picture);
 // At most 256 distinct colours.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -26,6 +27,22 @@ void expect_pixels_near(const Pixels& shown, const Pixels& expected, int toleran
     }
 }
 
+// The picture as sRGB shows its numbers taken as linear light.
+Pixels lit(Pixels picture)
+{
+    for (std::uint32_t& rgb : picture.rgb) {
+        std::uint32_t shown = 0;
+        for (const int shift : {0, 8, 16}) {
+            const double light = ((rgb >> shift) & 0xFFu) / 255.0;
+            const double encoded =
+                light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1 / 2.4) - 0.055;
+            shown |= static_cast<std::uint32_t>(std::lround(encoded * 255)) << shift;
+        }
+        rgb = shown;
+    }
+    return picture;
+}
+
 struct DecodeCase {
     const char* what;
     Bytes bytes;
@@ -42,6 +59,7 @@ std::vector<DecodeCase> decodable_cases()
     std::ranges::reverse(reversed.rgb);
     const Pixels colour_blocks = fixtures::blocks(2, 2, {0xE02010, 0x1040C0, 0x30C060, 0xF0F0F0});
     const Pixels grey_blocks = fixtures::blocks(2, 1, {0x404040, 0xC8C8C8});
+    const Pixels mid_tones = fixtures::blocks(2, 2, {0x202060, 0x808080, 0x3C6E9A, 0xD0A070});
     return {
         {"baseline JPEG", fixtures::jpeg(colour_blocks, Jpeg::baseline), colour_blocks, 4},
         {"progressive JPEG", fixtures::jpeg(colour_blocks, Jpeg::progressive), colour_blocks, 4},
@@ -50,6 +68,12 @@ std::vector<DecodeCase> decodable_cases()
         {"PNG, RGBA", fixtures::png(lossless, Png::rgba), lossless, 0},
         {"PNG, paletted", fixtures::png(lossless, Png::paletted), lossless, 0},
         {"PNG, 16 bits per channel", fixtures::png(lossless, Png::sixteen_bit), lossless, 0},
+        // A 16-bit PNG as libpng's writer makes it says with gAMA that its samples are light;
+        // without any such chunk they are sRGB's numbers, as writers mean them.
+        {"PNG, 16 bits per channel, linear", fixtures::png(mid_tones, Png::sixteen_bit),
+         lit(mid_tones), 2},
+        {"PNG, 16 bits per channel, untagged",
+         fixtures::without_colour_chunks(fixtures::png(mid_tones, Png::sixteen_bit)), mid_tones, 0},
         {"BMP, 24-bit", fixtures::bmp24(lossless), lossless, 0},
         {"BMP, 8-bit paletted", fixtures::bmp8(lossless), lossless, 0},
         {"GIF, 2 x 2", fixtures::gif({fixtures::four_colour(2, 2)}), fixtures::four_colour(2, 2),

@@ -90,6 +90,9 @@ QImage decode_png(std::span<const std::uint8_t> bytes)
     }
     const bool has_alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = qrgb_layout;
+    // 16-bit samples that no chunk describes are sRGB's numbers, as writers mean them, not light:
+    // without the flag libpng would take them as linear and show them washed out.
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
 
     // Without alpha in the file libpng fills the alpha byte with 255, which is what
     // Format_RGB32 requires of it.
