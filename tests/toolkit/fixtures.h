@@ -79,6 +79,8 @@ Bytes text(std::string_view content);
 Bytes webp(const Pixels& picture); // lossless
 // Frames of one size, each shown for delay_ms, looping forever.
 Bytes webp_animation(const std::vector<Pixels>& frames, int delay_ms);
+// An animation of the one frame, as the container of an animation holds it.
+Bytes webp_animation_of_one(const Pixels& frame);
 // An AVIF image sequence with no still image besides it.
 Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms);
 enum class HeifCodec : std::uint8_t { hevc, av1 }; // HEIC or AVIF

@@ -166,6 +166,51 @@ Bytes webp_animation(const std::vector<Pixels>& frames, int delay_ms)
     return result;
 }
 
+Bytes webp_animation_of_one(const Pixels& frame)
+{
+    // libwebp's encoder and muxer both make a still picture of a single frame, so the chunks of
+    // an animation are written here around the still picture's VP8L chunk.
+    const Bytes still = webp(frame);
+    const Bytes image(still.begin() + 12, still.end()); // behind "RIFF", its size and "WEBP"
+    const auto le24 = [](Bytes& out, std::uint32_t value) {
+        out.insert(out.end(),
+                   {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                    static_cast<std::uint8_t>(value >> 16)});
+    };
+    const auto chunk = [](Bytes& out, const char* type, const Bytes& data) {
+        out.insert(out.end(), type, type + 4);
+        const auto size = static_cast<std::uint32_t>(data.size());
+        out.insert(out.end(),
+                   {static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
+                    static_cast<std::uint8_t>(size >> 16), static_cast<std::uint8_t>(size >> 24)});
+        out.insert(out.end(), data.begin(), data.end());
+        if (data.size() % 2 != 0) {
+            out.push_back(0);
+        }
+    };
+    const auto width = static_cast<std::uint32_t>(frame.width);
+    const auto height = static_cast<std::uint32_t>(frame.height);
+    Bytes header{0x02, 0, 0, 0}; // the animation flag
+    le24(header, width - 1);
+    le24(header, height - 1);
+    const Bytes animation{0, 0, 0, 0, 0, 0}; // background colour; loop forever
+    Bytes frame_data;
+    le24(frame_data, 0);
+    le24(frame_data, 0);
+    le24(frame_data, width - 1);
+    le24(frame_data, height - 1);
+    le24(frame_data, 100);      // milliseconds
+    frame_data.push_back(0x02); // no blending, no disposal
+    frame_data.insert(frame_data.end(), image.begin(), image.end());
+    Bytes chunks{'W', 'E', 'B', 'P'};
+    chunk(chunks, "VP8X", header);
+    chunk(chunks, "ANIM", animation);
+    chunk(chunks, "ANMF", frame_data);
+    Bytes file;
+    chunk(file, "RIFF", chunks);
+    return file;
+}
+
 Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms)
 {
     const std::unique_ptr<avifEncoder, decltype(&avifEncoderDestroy)> encoder(avifEncoderCreate(),

@@ -74,6 +74,7 @@ std::vector<DecodeCase> decodable_cases()
          lit(mid_tones), 2},
         {"PNG, 16 bits per channel, untagged",
          fixtures::without_colour_chunks(fixtures::png(mid_tones, Png::sixteen_bit)), mid_tones, 0},
+        {"WebP animation of one frame", fixtures::webp_animation_of_one(lossless), lossless, 0},
         {"BMP, 24-bit", fixtures::bmp24(lossless), lossless, 0},
         {"BMP, 8-bit paletted", fixtures::bmp8(lossless), lossless, 0},
         {"GIF, 2 x 2", fixtures::gif({fixtures::four_colour(2, 2)}), fixtures::four_colour(2, 2),

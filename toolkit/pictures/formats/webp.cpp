@@ -38,6 +38,7 @@ struct Shape {
     int width = 0;
     int height = 0;
     bool alpha = false;
+    bool animated = false; // stored as an animation, of one frame or more
     int frames = 0;
     int orientation = 1;
 };
@@ -55,6 +56,7 @@ Shape shape_of(std::span<const std::uint8_t> bytes)
     shape.frames = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT));
     const std::uint32_t flags = WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS);
     shape.alpha = (flags & ALPHA_FLAG) != 0;
+    shape.animated = (flags & ANIMATION_FLAG) != 0;
     WebPChunkIterator chunk{};
     if ((flags & EXIF_FLAG) != 0 && WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk) != 0) {
         shape.orientation = exif_orientation({chunk.chunk.bytes, chunk.chunk.size});
@@ -165,7 +167,8 @@ QImage decode_webp(std::span<const std::uint8_t> bytes)
     if (shape.frames < 1) {
         return {};
     }
-    if (shape.frames == 1) {
+    // libwebp's still decoder refuses an animation's chunks, even around a single frame.
+    if (!shape.animated) {
         return upright(decode_still(bytes, shape), shape.orientation);
     }
     // The decoder keeps whole canvases of the full size: no reduction for an animation.
