@@ -31,12 +31,13 @@ public:
 
     void set_picture(const PictureBytes& bytes)
     {
-        bytes_ = bytes;
+        // The players read the bytes they play, so they go before the bytes they read.
+        frame_timer_.stop();
         movie_.reset();
         movie_buffer_.reset();
         frames_.reset();
-        frame_timer_.stop();
         frame_ = QImage();
+        bytes_ = bytes;
         still_ = decoded(bytes);
         if (entry_.play_animation && still_->frame_count() > 1) {
             if (sniff_format(bytes.span()) == PictureFormat::gif) {
