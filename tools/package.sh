@@ -7,6 +7,11 @@ cd "$(dirname "$0")/.."
 
 ensure_packages "${build_packages[@]}" "${package_packages[@]}"
 
+# The folders that installing creates and the archive members that CPack writes take their
+# permissions from the umask: a stricter one than Debian's usual would close the installed
+# folders to everyone but root, and change the package's bytes.
+umask 022
+
 # The same commit gives the same package bytes wherever and whenever it is built: the files'
 # times in the package are the last commit's (CPack reads SOURCE_DATE_EPOCH), unless the
 # caller fixes another time.
