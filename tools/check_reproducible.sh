@@ -28,4 +28,12 @@ build_in()
 # Folder names of different lengths: a path that reaches a binary moves every later byte.
 build_in "$work/first" 0022 TZ=UTC LC_ALL=C.UTF-8
 build_in "$work/second-build" 0077 TZ=UTC-8 LC_ALL=C
-tools/check_package.sh "$work"/first/dist/tavelin_*.deb "$work"/second-build/dist/tavelin_*.deb
+first=("$work"/first/dist/tavelin_*.deb)
+second=("$work"/second-build/dist/tavelin_*.deb)
+if ! tools/check_package.sh "${first[0]}" "${second[0]}"; then
+    # The clones go with the script; the packages stay for diffoscope to compare.
+    kept=$(mktemp -d)
+    cp "${first[0]}" "$kept/first.deb" && cp "${second[0]}" "$kept/second.deb"
+    echo "reproducible: both packages are kept as $kept/first.deb and second.deb" >&2
+    exit 1
+fi
