@@ -1,11 +1,26 @@
 #!/bin/bash
 # Checks a built Debian package as a distribution would: lintian reports no error and no
-# warning, the package holds every file a desktop needs, and the desktop entry and metainfo
-# it installs pass their validators.
+# warning, the package holds every file a desktop needs, the desktop entry and metainfo it
+# installs pass their validators and, given a second build of the same commit, both builds
+# are byte-identical.
 set -uo pipefail
-deb=${1:?usage: tools/check_package.sh PACKAGE.deb}
+deb=${1:?usage: tools/check_package.sh PACKAGE.deb [SAME_COMMIT_BUILT_ELSEWHERE.deb]}
+rebuilt=${2:-}
 
 status=0
+# Debian expects a package to build reproducibly: anyone who builds the same source gets the
+# same bytes, which shows the package is made from that source and nothing else.
+if [ -n "$rebuilt" ]; then
+    if [ ! -f "$rebuilt" ]; then
+        echo "package: the second build, $rebuilt, is missing" >&2
+        status=1
+    elif ! difference=$(cmp "$deb" "$rebuilt"); then
+        echo "package: not reproducible, two builds of one commit differ: $difference" >&2
+        echo "package: diffoscope $deb $rebuilt shows what differs" >&2
+        status=1
+    fi
+fi
+
 if ! lintian --fail-on error,warning --display-info "$deb"; then
     echo "package: lintian reports errors or warnings" >&2
     status=1
@@ -50,5 +65,5 @@ appstreamcli validate --no-net --strict "$tree/usr/share/metainfo/$app_id.metain
     status=1
 appstreamcli validate-tree --no-net --strict "$tree" || status=1
 
-[ $status -eq 0 ] && echo "package: $(basename "$deb") is clean"
+[ $status -eq 0 ] && echo "package: $(basename "$deb") is clean${rebuilt:+ and reproducible}"
 exit $status
