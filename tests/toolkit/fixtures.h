@@ -96,4 +96,15 @@ Bytes claim_heif_size(Bytes heif, std::uint32_t width, std::uint32_t height);
 // A JPEG XL codestream that holds nothing but a header claiming this size.
 Bytes jxl_header(std::uint32_t width, std::uint32_t height);
 
+// Profiles made with lcms2: matrix and tone curve, as cameras and phones write them.
+enum class Gamut : std::uint8_t { display_p3, adobe_rgb, pro_photo, bt2020, grey_gamma_1_8 };
+Bytes icc_profile(Gamut gamut);
+// The file with the profile as its format carries it: in numbered APP2 parts of at most
+// part_size bytes, in an iCCP chunk, or in an ICCP chunk.
+Bytes with_jpeg_icc(const Bytes& jpeg, const Bytes& icc, std::size_t part_size = 65519);
+Bytes with_png_icc(Bytes png, const Bytes& icc);
+Bytes with_webp_icc(const Bytes& webp, const Bytes& icc);
+// A JPEG with an Exif block whose interoperability index, "R03", names Adobe RGB.
+Bytes with_exif_adobe_rgb(const Bytes& jpeg);
+
 } // namespace fixtures

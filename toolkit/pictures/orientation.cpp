@@ -1,4 +1,5 @@
-// The orientation that an Exif block records, read with libexif, and turning a picture upright.
+// What an Exif block records, read with libexif: the orientation and the colours; and turning a
+// picture upright.
 #include "toolkit/pictures/formats/formats.h"
 
 #include <QTransform>
@@ -35,11 +36,11 @@ private:
 
 } // namespace
 
-int exif_orientation(std::span<const std::uint8_t> exif)
+ExifFacts exif_facts(std::span<const std::uint8_t> exif)
 {
-    constexpr int upright_as_stored = 1;
+    ExifFacts facts;
     if (exif.size() < 8 || exif.size() > max_exif_bytes) {
-        return upright_as_stored;
+        return facts;
     }
     // libexif wants the block behind its "Exif\0\0" header, as JPEG carries it; PNG and most
     // WebP writers store the TIFF structure alone.
@@ -53,7 +54,7 @@ int exif_orientation(std::span<const std::uint8_t> exif)
     ExifData* data = exif_data_new();
     const ExifGuard guard(data);
     if (data == nullptr) {
-        return upright_as_stored;
+        return facts;
     }
     // Read as stored: no tags added, removed or repaired on the way in.
     exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
@@ -61,12 +62,19 @@ int exif_orientation(std::span<const std::uint8_t> exif)
 
     // Only the first IFD describes the main picture; the second one describes the thumbnail.
     const ExifEntry* entry = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
-    if (entry == nullptr || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 ||
-        entry->data == nullptr || entry->size < 2) {
-        return upright_as_stored;
+    if (entry != nullptr && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 &&
+        entry->data != nullptr && entry->size >= 2) {
+        const int value = exif_get_short(entry->data, exif_data_get_byte_order(data));
+        facts.orientation = value >= 1 && value <= 8 ? value : 1;
     }
-    const int value = exif_get_short(entry->data, exif_data_get_byte_order(data));
-    return value >= 1 && value <= 8 ? value : upright_as_stored;
+    // Cameras name Adobe RGB by the index of the rules their file follows, "R03".
+    const ExifEntry* index = exif_content_get_entry(data->ifd[EXIF_IFD_INTEROPERABILITY],
+                                                    EXIF_TAG_INTEROPERABILITY_INDEX);
+    static constexpr std::array<unsigned char, 3> r03{'R', '0', '3'};
+    facts.adobe_rgb = index != nullptr && index->format == EXIF_FORMAT_ASCII &&
+                      index->data != nullptr && index->size >= r03.size() &&
+                      std::equal(r03.begin(), r03.end(), index->data);
+    return facts;
 }
 
 QImage upright(QImage image, int orientation)

@@ -14,9 +14,19 @@ namespace tk {
 // The header before an Exif block's TIFF structure where JPEG and some WebP writers store it.
 inline constexpr std::array<std::uint8_t, 6> exif_header{'E', 'x', 'i', 'f', 0, 0};
 
-// The orientation (1 to 8) that an Exif block records in its first IFD: 1 when there is none
-// or the block is malformed. The block starts with its TIFF header, or with exif_header.
-int exif_orientation(std::span<const std::uint8_t> exif);
+// What an Exif block says of the picture; the block starts with its TIFF header, or with
+// exif_header. A malformed block says nothing.
+struct ExifFacts {
+    // 1 to 8, as its first IFD records it; 1 when it records none.
+    int orientation = 1;
+    // Its interoperability index is "R03": the colours are Adobe RGB (1998).
+    bool adobe_rgb = false;
+};
+ExifFacts exif_facts(std::span<const std::uint8_t> exif);
+inline int exif_orientation(std::span<const std::uint8_t> exif)
+{
+    return exif_facts(exif).orientation;
+}
 // The stored picture turned and mirrored as an Exif orientation says.
 QImage upright(QImage image, int orientation);
 

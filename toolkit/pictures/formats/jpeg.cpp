@@ -1,10 +1,14 @@
-// JPEG decoding through libjpeg from memory, bounded in size, memory and scan count, and
-// turned upright as its Exif block says.
+// JPEG decoding through libjpeg from memory, bounded in size, memory and scan count, turned
+// upright as its Exif block says, in sRGB as its ICC profile or Exif block says.
 #include "toolkit/pictures/formats/formats.h"
 
+#include "toolkit/pictures/colour/colour.h"
+
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h uses FILE and size_t without declaring them
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -37,9 +41,15 @@ struct Session {
     bool created = false;
     QImage image;
     std::vector<std::uint8_t> exif; // the first Exif block, with its header
-    int orientation = 1;            // read from it once the header is read
-    QSize cover;                    // as stored, not turned upright
-    QSize natural;                  // likewise
+    ExifFacts facts;                // read from it once the header is read
+    // The ICC profile's parts in their order, as APP2 markers carry them; empty where none.
+    std::vector<std::vector<std::uint8_t>> icc_parts;
+    std::size_t icc_bytes = 0;
+    bool cmyk = false;
+    bool grey = false;
+    std::unique_ptr<CmykToSrgb> inks; // from the file's CMYK profile, where it has one
+    QSize cover;                      // as stored, not turned upright
+    QSize natural;                    // likewise
     int reduction = 1;
 
     Session() = default;
@@ -152,36 +162,99 @@ bool next_byte(j_decompress_ptr cinfo, std::uint8_t& byte)
     return true;
 }
 
-// Keeps the first APP1 block that holds Exif data and skips every other APP1 unread. Saving
-// them all through libjpeg would cost time in the square of their number, and a file may
-// carry a hundred thousand.
-boolean read_app1(j_decompress_ptr cinfo)
+// The length of the marker being read, less its own two bytes; 0 where there is no data.
+long marker_length(j_decompress_ptr cinfo)
 {
-    auto& exif = *static_cast<std::vector<std::uint8_t>*>(cinfo->client_data);
     std::uint8_t high = 0;
     std::uint8_t low = 0;
     if (!next_byte(cinfo, high) || !next_byte(cinfo, low)) {
-        return TRUE;
+        return 0;
     }
-    const long length = ((long{high} << 8) | low) - 2; // the length counts its own two bytes
-    if (length <= 0) {
-        return TRUE;
-    }
-    if (!exif.empty()) {
-        cinfo->src->skip_input_data(cinfo, length);
-        return TRUE;
-    }
+    return std::max(0L, ((long{high} << 8) | low) - 2);
+}
+
+std::vector<std::uint8_t> marker_data(j_decompress_ptr cinfo, long length)
+{
     std::vector<std::uint8_t> data;
     data.reserve(static_cast<std::size_t>(length));
     std::uint8_t byte = 0;
     while (std::ssize(data) < length && next_byte(cinfo, byte)) {
         data.push_back(byte);
     }
+    return data;
+}
+
+// Keeps the first APP1 block that holds Exif data and skips every other APP1 unread. Saving
+// them all through libjpeg would cost time in the square of their number, and a file may
+// carry a hundred thousand.
+boolean read_app1(j_decompress_ptr cinfo)
+{
+    auto& s = *static_cast<Session*>(cinfo->client_data);
+    const long length = marker_length(cinfo);
+    if (length == 0) {
+        return TRUE;
+    }
+    if (!s.exif.empty()) {
+        cinfo->src->skip_input_data(cinfo, length);
+        return TRUE;
+    }
+    std::vector<std::uint8_t> data = marker_data(cinfo, length);
     if (data.size() > exif_header.size() &&
         std::equal(exif_header.begin(), exif_header.end(), data.begin())) {
-        exif = std::move(data);
+        s.exif = std::move(data);
     }
     return TRUE;
+}
+
+// Keeps the parts of the ICC profile, which APP2 markers carry numbered (1 to their count,
+// at most 255), up to the largest profile the colour step reads; skips every other APP2.
+boolean read_app2(j_decompress_ptr cinfo)
+{
+    static constexpr std::array<std::uint8_t, 12> icc_id{'I', 'C', 'C', '_', 'P', 'R',
+                                                         'O', 'F', 'I', 'L', 'E', 0};
+    constexpr std::size_t part_header = icc_id.size() + 2;
+    auto& s = *static_cast<Session*>(cinfo->client_data);
+    const long length = marker_length(cinfo);
+    if (length <= static_cast<long>(part_header) ||
+        s.icc_bytes + static_cast<std::size_t>(length) > max_profile_bytes) {
+        cinfo->src->skip_input_data(cinfo, length);
+        return TRUE;
+    }
+    std::vector<std::uint8_t> data = marker_data(cinfo, length);
+    if (data.size() <= part_header || !std::equal(icc_id.begin(), icc_id.end(), data.begin())) {
+        return TRUE;
+    }
+    const std::size_t number = data[icc_id.size()];
+    const std::size_t count = data[icc_id.size() + 1];
+    if (s.icc_parts.empty()) {
+        s.icc_parts.resize(count);
+    }
+    // A part numbered beyond the count, or given twice, spoils the profile.
+    if (number < 1 || number > s.icc_parts.size() || count != s.icc_parts.size() ||
+        !s.icc_parts[number - 1].empty()) {
+        s.icc_parts.assign(1, {});
+        s.icc_bytes = max_profile_bytes;
+        return TRUE;
+    }
+    s.icc_bytes += data.size() - part_header;
+    s.icc_parts[number - 1].assign(data.begin() + part_header, data.end());
+    return TRUE;
+}
+
+// The file's ICC profile, or its Exif block's word for Adobe RGB; none when neither is whole.
+ColourDescription colour_of(const Session& s)
+{
+    ColourDescription description;
+    const bool whole = !s.icc_parts.empty() &&
+                       std::ranges::none_of(s.icc_parts, [](auto& part) { return part.empty(); });
+    if (whole) {
+        for (const auto& part : s.icc_parts) {
+            description.icc.insert(description.icc.end(), part.begin(), part.end());
+        }
+    } else if (s.facts.adobe_rgb) {
+        description.primaries = adobe_rgb();
+    }
+    return description;
 }
 
 bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
@@ -200,9 +273,11 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
     cinfo->progress = &s.progress;
 
     jpeg_mem_src(cinfo, bytes.data(), bytes.size());
-    // The Exif block, which may say how the picture is turned, rides in an APP1 marker.
-    cinfo->client_data = &s.exif;
+    // The Exif block, which may say how the picture is turned, rides in an APP1 marker, the
+    // ICC profile in APP2 markers.
+    cinfo->client_data = &s;
     jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, read_app1);
+    jpeg_set_marker_processor(cinfo, JPEG_APP0 + 2, read_app2);
     if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) {
         return false;
     }
@@ -210,14 +285,16 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
     if (!choose_scale(cinfo)) {
         return false;
     }
-    s.orientation = exif_orientation(s.exif);
-    if (s.orientation >= 5) {
+    s.facts = exif_facts(s.exif);
+    if (s.facts.orientation >= 5) {
         s.cover.transpose(); // shown turned a quarter
     }
     reduce_to_cover(cinfo, s);
     // libjpeg turns gray and YCbCr into RGB, and YCCK into CMYK, but not CMYK into RGB.
     const bool cmyk = cinfo->num_components == 4;
     cinfo->out_color_space = cmyk ? JCS_CMYK : qrgb_layout;
+    s.cmyk = cmyk;
+    s.grey = cinfo->jpeg_color_space == JCS_GRAYSCALE;
 
     jpeg_start_decompress(cinfo);
     s.image = QImage(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height),
@@ -230,12 +307,17 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
                                                              JPOOL_IMAGE, width * 4, 1)
                                : nullptr;
     const bool inverted = cinfo->saw_Adobe_marker != 0;
+    if (cmyk) {
+        s.inks = CmykToSrgb::make(colour_of(s).icc, inverted);
+    }
     while (cinfo->output_scanline < cinfo->output_height) {
         JSAMPROW out = s.image.scanLine(static_cast<int>(cinfo->output_scanline));
         if (jpeg_read_scanlines(cinfo, cmyk ? cmyk_row : &out, 1) != 1) {
             return false;
         }
-        if (cmyk) {
+        if (s.inks) {
+            s.inks->convert(cmyk_row[0], reinterpret_cast<QRgb*>(out), static_cast<int>(width));
+        } else if (cmyk) {
             auto* pixels = reinterpret_cast<QRgb*>(out);
             for (std::size_t x = 0; x < width; ++x) {
                 pixels[x] = cmyk_to_rgb(cmyk_row[0] + std::size_t{4} * x, inverted);
@@ -259,7 +341,10 @@ ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cove
     if (!run_decoder(session, bytes)) {
         return {};
     }
-    const int orientation = session.orientation;
+    if (!session.cmyk) {
+        to_srgb(session.image, colour_of(session), session.grey ? Stored::grey : Stored::rgb);
+    }
+    const int orientation = session.facts.orientation;
     const bool turned = orientation >= 5;
     const QSize natural = turned ? session.natural.transposed() : session.natural;
     QSize spare = session.image.size() * session.reduction - session.natural;

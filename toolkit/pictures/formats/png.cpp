@@ -1,14 +1,18 @@
 // PNG decoding through libpng's simplified API, with the size checked before any allocation,
-// turned upright as its eXIf chunk says.
+// turned upright as its eXIf chunk says, in sRGB as its colour chunks say.
 #include "toolkit/pictures/formats/formats.h"
 
 #include "toolkit/pictures/bytes.h"
+#include "toolkit/pictures/colour/colour.h"
 
 #include <QtGlobal>
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace tk {
 
@@ -58,6 +62,91 @@ template <typename Visit> bool walk_chunks(std::span<const std::uint8_t> png, Vi
     return true;
 }
 
+// The chunks that describe a PNG's colours, as found.
+struct ColourChunks {
+    std::span<const std::uint8_t> cicp;
+    std::span<const std::uint8_t> iccp;
+    std::span<const std::uint8_t> chrm;
+    std::span<const std::uint8_t> gama;
+    bool srgb = false;
+};
+
+// An iCCP chunk's profile: behind its name and compression method, deflated; empty when it does
+// not inflate or inflates beyond the largest profile the colour step reads.
+std::vector<std::uint8_t> inflated_profile(std::span<const std::uint8_t> iccp)
+{
+    const auto name_end = std::find(iccp.begin(), iccp.end(), std::uint8_t{0});
+    if (name_end == iccp.end() || iccp.end() - name_end < 2 || name_end[1] != 0) {
+        return {};
+    }
+    const auto packed = iccp.subspan(static_cast<std::size_t>(name_end - iccp.begin()) + 2);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        return {};
+    }
+    std::vector<std::uint8_t> profile(max_profile_bytes);
+    stream.next_in = const_cast<Bytef*>(packed.data()); // zlib's API predates const
+    stream.avail_in = static_cast<uInt>(packed.size());
+    stream.next_out = profile.data();
+    stream.avail_out = static_cast<uInt>(profile.size());
+    const int result = inflate(&stream, Z_FINISH);
+    profile.resize(stream.total_out);
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? profile : std::vector<std::uint8_t>{};
+}
+
+// What the chunks say, in the order of precedence PNG gives them: cICP, iCCP, sRGB, and
+// gAMA with cHRM. gAMA alone libpng applies itself.
+ColourDescription colour_of(const ColourChunks& chunks)
+{
+    ColourDescription description;
+    if (chunks.cicp.size() == 4) {
+        // Full-range RGB only: a narrow range or another matrix is no PNG's.
+        if (chunks.cicp[2] == 0 && chunks.cicp[3] == 1) {
+            description.primaries = h273_colours(chunks.cicp[0], chunks.cicp[1]);
+        }
+        return description;
+    }
+    if (!chunks.iccp.empty()) {
+        description.icc = inflated_profile(chunks.iccp);
+        if (!description.icc.empty()) {
+            return description;
+        }
+    }
+    if (chunks.srgb || chunks.chrm.size() != 32 || chunks.gama.size() != 4) {
+        return description;
+    }
+    RgbPrimaries& primaries = description.primaries;
+    for (std::size_t i = 0; i < primaries.xy.size(); ++i) {
+        primaries.xy[i] = read_be32(chunks.chrm, 4 * i) / 100000.0;
+    }
+    const std::uint32_t gamma = read_be32(chunks.gama, 0);
+    primaries.gamma = gamma != 0 ? 100000.0 / gamma : 0;
+    return description;
+}
+
+// The PNG without the chunks through which libpng would change the stored numbers itself
+// (gAMA, cHRM, sRGB), for a colour step that reads a description those chunks would spoil.
+std::vector<std::uint8_t> without_gamma_chunks(std::span<const std::uint8_t> png)
+{
+    constexpr std::size_t signature_size = 8;
+    std::vector<std::uint8_t> kept(png.begin(), png.begin() + signature_size);
+    kept.reserve(png.size());
+    for (std::size_t pos = signature_size; png.size() - pos >= 12;) {
+        const std::size_t end = pos + 12 + read_be32(png, pos);
+        if (end > png.size()) {
+            break; // past IEND, which libpng does not read
+        }
+        const std::string_view type(reinterpret_cast<const char*>(png.data() + pos + 4), 4);
+        if (type != "gAMA" && type != "cHRM" && type != "sRGB") {
+            kept.insert(kept.end(), png.begin() + static_cast<std::ptrdiff_t>(pos),
+                        png.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        pos = end;
+    }
+    return kept;
+}
+
 } // namespace
 
 bool png_chunks_within(std::span<const std::uint8_t> png)
@@ -69,18 +158,37 @@ QImage decode_png(std::span<const std::uint8_t> bytes)
 {
     // The Exif block, which may say how the picture is turned, is the eXIf chunk.
     std::span<const std::uint8_t> exif;
-    const bool whole = walk_chunks(bytes, [&exif](std::string_view type, auto data) {
+    ColourChunks chunks;
+    const bool whole = walk_chunks(bytes, [&](std::string_view type, auto data) {
         if (type == "eXIf" && exif.empty()) {
             exif = data;
+        } else if (type == "cICP") {
+            chunks.cicp = data;
+        } else if (type == "iCCP") {
+            chunks.iccp = data;
+        } else if (type == "cHRM") {
+            chunks.chrm = data;
+        } else if (type == "gAMA") {
+            chunks.gama = data;
+        } else if (type == "sRGB") {
+            chunks.srgb = true;
         }
     });
     if (!whole) {
         return {};
     }
+    const ColourDescription colour = colour_of(chunks);
+    // IHDR's colour type: its bit 2 marks colours (a palette's too), else grey levels.
+    const Stored stored = bytes.size() > 25 && (bytes[25] & 2) == 0 ? Stored::grey : Stored::rgb;
+    const bool spoiling =
+        (!chunks.gama.empty() || chunks.srgb) && !colour.empty() && describes(colour, stored);
+    const std::vector<std::uint8_t> plain =
+        spoiling ? without_gamma_chunks(bytes) : std::vector<std::uint8_t>{};
+    const std::span<const std::uint8_t> read = spoiling ? std::span(plain) : bytes;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     const ImageGuard guard(image);
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    if (!png_image_begin_read_from_memory(&image, read.data(), read.size())) {
         return {};
     }
     // PNG_IMAGE_SIZE computes in 32 bits and wraps for large headers; within_limits
@@ -106,6 +214,7 @@ QImage decode_png(std::span<const std::uint8_t> bytes)
     if (!png_image_finish_read(&image, nullptr, result.bits(), stride, nullptr)) {
         return {};
     }
+    to_srgb(result, colour, stored);
     return upright(std::move(result), exif_orientation(exif));
 }
 

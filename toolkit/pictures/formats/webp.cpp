@@ -1,6 +1,9 @@
 // WebP decoding through libwebp: still pictures, the first frame of an animation, and the
-// frames of an animation one after another, turned upright as the EXIF chunk says.
+// frames of an animation one after another, turned upright as the EXIF chunk says, in sRGB as
+// the ICCP chunk says.
 #include "toolkit/pictures/formats/formats.h"
+
+#include "toolkit/pictures/colour/colour.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -41,6 +44,7 @@ struct Shape {
     bool animated = false; // stored as an animation, of one frame or more
     int frames = 0;
     int orientation = 1;
+    ColourDescription colour;
 };
 
 Shape shape_of(std::span<const std::uint8_t> bytes)
@@ -60,6 +64,12 @@ Shape shape_of(std::span<const std::uint8_t> bytes)
     WebPChunkIterator chunk{};
     if ((flags & EXIF_FLAG) != 0 && WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk) != 0) {
         shape.orientation = exif_orientation({chunk.chunk.bytes, chunk.chunk.size});
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    if ((flags & ICCP_FLAG) != 0 && WebPDemuxGetChunk(demux.get(), "ICCP", 1, &chunk) != 0) {
+        if (chunk.chunk.size <= max_profile_bytes) {
+            shape.colour.icc.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+        }
         WebPDemuxReleaseChunkIterator(&chunk);
     }
     return shape;
@@ -84,6 +94,13 @@ QImage copy_canvas(const std::uint8_t* canvas, const Shape& shape)
     const QImage view(canvas, shape.width, shape.height, static_cast<qsizetype>(shape.width) * 4,
                       QImage::Format_ARGB32);
     return view.copy();
+}
+
+// The picture as shown: in sRGB, upright.
+QImage shown(QImage image, const Shape& shape)
+{
+    to_srgb(image, shape.colour);
+    return upright(std::move(image), shape.orientation);
 }
 
 // A still picture straight into the image's pixels, reduced by 2, 4 or 8 where its full
@@ -148,7 +165,7 @@ public:
         }
         delay_ms = shown_delay_ms(timestamp - last_timestamp_);
         last_timestamp_ = timestamp;
-        return upright(copy_canvas(canvas, shape_), shape_.orientation);
+        return shown(copy_canvas(canvas, shape_), shape_);
     }
 
 private:
@@ -169,7 +186,7 @@ QImage decode_webp(std::span<const std::uint8_t> bytes)
     }
     // libwebp's still decoder refuses an animation's chunks, even around a single frame.
     if (!shape.animated) {
-        return upright(decode_still(bytes, shape), shape.orientation);
+        return shown(decode_still(bytes, shape), shape);
     }
     // The decoder keeps whole canvases of the full size: no reduction for an animation.
     if (!within_limits(shape.width, shape.height)) {
@@ -181,7 +198,7 @@ QImage decode_webp(std::span<const std::uint8_t> bytes)
     if (!decoder || WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) == 0) {
         return {};
     }
-    return upright(copy_canvas(canvas, shape), shape.orientation);
+    return shown(copy_canvas(canvas, shape), shape);
 }
 
 int webp_frame_count(std::span<const std::uint8_t> bytes)

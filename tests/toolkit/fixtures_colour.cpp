@@ -1,0 +1,167 @@
+// Test pictures that say what their colours mean: ICC profiles made with lcms2, carried as
+// JPEG, PNG and WebP carry them, and an Exif block that names Adobe RGB.
+#include "tests/toolkit/fixtures.h"
+
+#include <lcms2.h>
+#include <webp/mux.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+namespace fixtures {
+
+namespace {
+
+struct ProfileCloser {
+    void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+using Profile = std::unique_ptr<void, ProfileCloser>;
+
+Profile rgb_profile(const cmsCIExyY& white, const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve)
+{
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    Profile profile(cmsCreateRGBProfile(&white, &primaries, curves));
+    cmsFreeToneCurve(curve);
+    return profile;
+}
+
+// sRGB's tone curve, as Display P3 uses it: a line near black, then a power of 2.4.
+cmsToneCurve* srgb_curve()
+{
+    const cmsFloat64Number parameters[] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    return cmsBuildParametricToneCurve(nullptr, 4, parameters);
+}
+
+// BT.709's and BT.2020's tone curve, inverted as a display decodes it.
+cmsToneCurve* bt709_curve()
+{
+    const cmsFloat64Number parameters[] = {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081};
+    return cmsBuildParametricToneCurve(nullptr, 4, parameters);
+}
+
+Bytes saved(const Profile& profile)
+{
+    cmsUInt32Number size = 0;
+    if (!profile || cmsSaveProfileToMem(profile.get(), nullptr, &size) == 0) {
+        throw std::runtime_error("profile not made");
+    }
+    Bytes bytes(size);
+    cmsSaveProfileToMem(profile.get(), bytes.data(), &size);
+    return bytes;
+}
+
+void append_be32(Bytes& bytes, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+// A JPEG segment of the marker, inserted after SOI.
+Bytes with_segment(Bytes jpeg, std::uint8_t marker, const Bytes& data, std::size_t at = 2)
+{
+    Bytes segment{0xFF, marker};
+    const std::size_t length = data.size() + 2;
+    segment.push_back(static_cast<std::uint8_t>(length >> 8));
+    segment.push_back(static_cast<std::uint8_t>(length));
+    segment.insert(segment.end(), data.begin(), data.end());
+    jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), segment.begin(), segment.end());
+    return jpeg;
+}
+
+} // namespace
+
+Bytes icc_profile(Gamut gamut)
+{
+    const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+    switch (gamut) {
+    case Gamut::display_p3:
+        return saved(rgb_profile(d65, {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}},
+                                 srgb_curve()));
+    case Gamut::adobe_rgb:
+        return saved(rgb_profile(d65, {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}},
+                                 cmsBuildGamma(nullptr, 563.0 / 256.0)));
+    case Gamut::pro_photo:
+        return saved(rgb_profile({0.3457, 0.3585, 1.0},
+                                 {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}},
+                                 cmsBuildGamma(nullptr, 1.8)));
+    case Gamut::bt2020:
+        return saved(rgb_profile(d65, {{0.708, 0.292, 1}, {0.170, 0.797, 1}, {0.131, 0.046, 1}},
+                                 bt709_curve()));
+    case Gamut::grey_gamma_1_8: {
+        cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
+        Profile profile(cmsCreateGrayProfile(cmsD50_xyY(), curve));
+        cmsFreeToneCurve(curve);
+        return saved(profile);
+    }
+    }
+    throw std::logic_error("no such gamut");
+}
+
+Bytes with_jpeg_icc(const Bytes& jpeg, const Bytes& icc, std::size_t part_size)
+{
+    const std::size_t count = (icc.size() + part_size - 1) / part_size;
+    Bytes result = jpeg;
+    std::size_t at = 2;
+    for (std::size_t part = 0; part < count; ++part) {
+        Bytes data{'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+        data.push_back(static_cast<std::uint8_t>(part + 1));
+        data.push_back(static_cast<std::uint8_t>(count));
+        const auto begin = icc.begin() + static_cast<std::ptrdiff_t>(part * part_size);
+        data.insert(data.end(), begin,
+                    begin + static_cast<std::ptrdiff_t>(
+                                std::min(part_size, icc.size() - part * part_size)));
+        result = with_segment(result, 0xE2, data, at);
+        at += data.size() + 4;
+    }
+    return result;
+}
+
+Bytes with_png_icc(Bytes png, const Bytes& icc)
+{
+    uLongf packed_size = compressBound(static_cast<uLong>(icc.size()));
+    Bytes packed(packed_size);
+    compress(packed.data(), &packed_size, icc.data(), static_cast<uLong>(icc.size()));
+    packed.resize(packed_size);
+    Bytes chunk;
+    append_be32(chunk, static_cast<std::uint32_t>(5 + packed.size())); // "icc", 0, method 0
+    chunk.insert(chunk.end(), {'i', 'C', 'C', 'P', 'i', 'c', 'c', 0, 0});
+    chunk.insert(chunk.end(), packed.begin(), packed.end());
+    append_be32(chunk, static_cast<std::uint32_t>(
+                           crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4))));
+    constexpr std::ptrdiff_t after_ihdr = 8 + 25;
+    png.insert(png.begin() + after_ihdr, chunk.begin(), chunk.end());
+    return png;
+}
+
+Bytes with_webp_icc(const Bytes& webp, const Bytes& icc)
+{
+    const WebPData image{webp.data(), webp.size()};
+    const std::unique_ptr<WebPMux, decltype(&WebPMuxDelete)> mux(WebPMuxCreate(&image, 1),
+                                                                 WebPMuxDelete);
+    const WebPData profile{icc.data(), icc.size()};
+    WebPData assembled{};
+    if (!mux || WebPMuxSetChunk(mux.get(), "ICCP", &profile, 1) != WEBP_MUX_OK ||
+        WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK) {
+        throw std::runtime_error("WebP profile not set");
+    }
+    Bytes result(assembled.bytes, assembled.bytes + assembled.size);
+    WebPDataClear(&assembled);
+    return result;
+}
+
+Bytes with_exif_adobe_rgb(const Bytes& jpeg)
+{
+    // IFD0 points to the Exif IFD, which points to the interoperability IFD, whose index is
+    // "R03"; little-endian, each IFD of one entry.
+    const Bytes data{'E', 'x', 'i',  'f',  0, 0,       // header
+                     'I', 'I', 42,   0,    8, 0, 0, 0, // TIFF, IFD0 at 8
+                     1,   0,   0x69, 0x87, 4, 0, 1, 0, 0, 0, 26,  0,   0,   0, 0, 0, 0, 0,
+                     1,   0,   0x05, 0xA0, 4, 0, 1, 0, 0, 0, 44,  0,   0,   0, 0, 0, 0, 0,
+                     1,   0,   0x01, 0x00, 2, 0, 4, 0, 0, 0, 'R', '0', '3', 0, 0, 0, 0, 0};
+    return with_segment(jpeg, 0xE1, data);
+}
+
+} // namespace fixtures

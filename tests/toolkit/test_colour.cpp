@@ -1,0 +1,207 @@
+// The colour step: pictures whose files say what their colours mean are shown in sRGB as a
+// colour-managed viewer shows them, measured in CIEDE2000 against lcms2 in floating point;
+// what no file describes, or describes with a profile that cannot be used, is left as stored.
+#include "tests/support/colour_difference.h"
+#include "tests/toolkit/fixtures.h"
+#include "tests/toolkit/test_window.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using fixtures::Bytes;
+using fixtures::Gamut;
+using fixtures::Pixels;
+using support::delta_e_2000;
+using support::Lab;
+
+TEST(ColourDifference, GivesSharmaWuAndDalalsPublishedValues)
+{
+    struct Pair {
+        Lab first;
+        Lab second;
+        double delta_e;
+    };
+    // Pairs 1-4, 7-18 and 25-34 of their table: hue angles around their edges, neutral
+    // colours, and colours at each lightness.
+    const Pair pairs[] = {
+        {{50, 2.6772, -79.7751}, {50, 0, -82.7485}, 2.0425},
+        {{50, 3.1571, -77.2803}, {50, 0, -82.7485}, 2.8615},
+        {{50, 2.8361, -74.0200}, {50, 0, -82.7485}, 3.4412},
+        {{50, -1.3802, -84.2814}, {50, 0, -82.7485}, 1.0000},
+        {{50, 0, 0}, {50, -1, 2}, 2.3669},
+        {{50, -1, 2}, {50, 0, 0}, 2.3669},
+        {{50, 2.4900, -0.0010}, {50, -2.4900, 0.0009}, 7.1792},
+        {{50, 2.4900, -0.0010}, {50, -2.4900, 0.0010}, 7.1792},
+        {{50, 2.4900, -0.0010}, {50, -2.4900, 0.0011}, 7.2195},
+        {{50, 2.4900, -0.0010}, {50, -2.4900, 0.0012}, 7.2195},
+        {{50, -0.0010, 2.4900}, {50, 0.0009, -2.4900}, 4.8045},
+        {{50, -0.0010, 2.4900}, {50, 0.0010, -2.4900}, 4.8045},
+        {{50, -0.0010, 2.4900}, {50, 0.0011, -2.4900}, 4.7461},
+        {{50, 2.5, 0}, {50, 0, -2.5}, 4.3065},
+        {{50, 2.5, 0}, {73, 25, -18}, 27.1492},
+        {{50, 2.5, 0}, {61, -5, 29}, 22.8977},
+        {{60.2574, -34.0099, 36.2677}, {60.4626, -34.1751, 39.4387}, 1.2644},
+        {{63.0109, -31.0961, -5.8663}, {62.8187, -29.7946, -4.0864}, 1.2630},
+        {{61.2901, 3.7196, -5.3901}, {61.4292, 2.2480, -4.9620}, 1.8731},
+        {{35.0831, -44.1164, 3.7933}, {35.0232, -40.0716, 1.5901}, 1.8645},
+        {{22.7233, 20.0904, -46.6940}, {23.0331, 14.9730, -42.5619}, 2.0373},
+        {{36.4612, 47.8580, 18.3852}, {36.2715, 50.5065, 21.2231}, 1.4146},
+        {{90.8027, -2.0831, 1.4410}, {91.1528, -1.6435, 0.0447}, 1.4441},
+        {{90.9257, -0.5406, -0.9208}, {88.6381, -0.8985, -0.7239}, 1.5381},
+        {{6.7747, -0.2908, -2.4247}, {5.8714, -0.0985, -2.2286}, 0.6377},
+        {{2.0776, 0.0795, -1.1350}, {0.9033, -0.0636, -0.5514}, 0.9082},
+    };
+    for (const Pair& pair : pairs) {
+        EXPECT_NEAR(delta_e_2000(pair.first, pair.second), pair.delta_e, 0.00005)
+            << pair.first.l << " " << pair.first.a << " " << pair.first.b;
+    }
+}
+
+// Everyday colours, and the corners of the stored gamut that an sRGB screen cannot show.
+Pixels colour_chart(bool grey)
+{
+    std::vector<std::uint32_t> colours = {
+        0xE0AC8E, 0x6A9FD8, 0x4F8A3C, 0xC8242B, 0xF2D13A, 0x3BB8C8, 0x7D4BA0, 0x808080,
+        0x202428, 0xF5F5F5, 0xB07050, 0x1E3C78, 0xFF0000, 0x00FF00, 0x0000FF, 0x00FFFF};
+    if (grey) {
+        for (std::uint32_t& colour : colours) {
+            const std::uint32_t level = (colour >> 8) & 0xFF;
+            colour = level * 0x010101;
+        }
+    }
+    return fixtures::blocks(4, 4, colours);
+}
+
+struct ProfileCloser {
+    void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+
+// What an sRGB screen shows of the stored numbers, as lcms2 renders them in floating point.
+std::vector<Lab> reference(const Pixels& stored, const Bytes& icc, bool grey)
+{
+    const std::unique_ptr<void, ProfileCloser> from(
+        cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
+    const std::unique_ptr<void, ProfileCloser> srgb(cmsCreate_sRGBProfile());
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(from.get(), grey ? TYPE_GRAY_DBL : TYPE_RGB_DBL, srgb.get(),
+                           TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    std::vector<Lab> shown;
+    for (const std::uint32_t rgb : stored.rgb) {
+        const double in[3] = {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                              (rgb & 0xFF) / 255.0};
+        double out[3] = {};
+        cmsDoTransform(transform, grey ? &in[1] : in, out, 1);
+        for (double& channel : out) {
+            channel = std::clamp(channel, 0.0, 1.0);
+        }
+        shown.push_back(support::srgb_to_lab(out[0], out[1], out[2]));
+    }
+    cmsDeleteTransform(transform);
+    return shown;
+}
+
+struct Gap {
+    double mean = 0;
+    double worst = 0;
+};
+
+Gap gap(const Pixels& shown, const std::vector<Lab>& wanted)
+{
+    Gap result;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const double d = delta_e_2000(support::srgb_to_lab(shown.rgb[i] & 0xFFFFFF), wanted[i]);
+        result.mean += d / static_cast<double>(wanted.size());
+        result.worst = std::max(result.worst, d);
+    }
+    return result;
+}
+
+using ToolkitColour = test_window::WindowTest;
+
+TEST_F(ToolkitColour, TaggedPicturesAreShownInSrgbAsAColourManagedViewerShowsThem)
+{
+    const Pixels chart = colour_chart(false);
+    const Pixels grey_chart = colour_chart(true);
+    const Bytes jpeg = fixtures::jpeg(chart, fixtures::Jpeg::baseline);
+    const Bytes grey_jpeg = fixtures::jpeg(grey_chart, fixtures::Jpeg::grey);
+    const Bytes png = fixtures::png(chart, fixtures::Png::rgb);
+    const Bytes webp = fixtures::webp(chart);
+    const Bytes p3 = fixtures::icc_profile(Gamut::display_p3);
+    const Bytes adobe = fixtures::icc_profile(Gamut::adobe_rgb);
+    const Bytes pro_photo = fixtures::icc_profile(Gamut::pro_photo);
+    const Bytes bt2020 = fixtures::icc_profile(Gamut::bt2020);
+    const Bytes grey_18 = fixtures::icc_profile(Gamut::grey_gamma_1_8);
+    struct Case {
+        const char* what;
+        Bytes tagged;
+        Bytes untagged;
+        Bytes icc;
+        bool grey = false;
+    };
+    const Case cases[] = {
+        {"JPEG, Display P3", fixtures::with_jpeg_icc(jpeg, p3), jpeg, p3},
+        {"JPEG, Adobe RGB", fixtures::with_jpeg_icc(jpeg, adobe), jpeg, adobe},
+        {"JPEG, ProPhoto in parts of 100 bytes", fixtures::with_jpeg_icc(jpeg, pro_photo, 100),
+         jpeg, pro_photo},
+        {"JPEG, BT.2020", fixtures::with_jpeg_icc(jpeg, bt2020), jpeg, bt2020},
+        {"JPEG, Exif interoperability index R03", fixtures::with_exif_adobe_rgb(jpeg), jpeg, adobe},
+        {"grey JPEG, gamma 1.8", fixtures::with_jpeg_icc(grey_jpeg, grey_18), grey_jpeg, grey_18,
+         true},
+        {"PNG, Display P3", fixtures::with_png_icc(png, p3), png, p3},
+        {"PNG, ProPhoto", fixtures::with_png_icc(png, pro_photo), png, pro_photo},
+        {"WebP, Display P3", fixtures::with_webp_icc(webp, p3), webp, p3},
+        {"WebP, Adobe RGB", fixtures::with_webp_icc(webp, adobe), webp, adobe},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pixels stored = tk::testing::decode(tk::PictureBytes(c.untagged));
+        const Pixels shown = tk::testing::decode(tk::PictureBytes(c.tagged));
+        ASSERT_EQ(shown.rgb.size(), stored.rgb.size());
+        const Gap g = gap(shown, reference(stored, c.icc, c.grey));
+        EXPECT_LE(g.mean, 0.5);
+        EXPECT_LE(g.worst, 1.0);
+        // The step is there to be measured: the stored numbers themselves are far off.
+        EXPECT_GT(gap(stored, reference(stored, c.icc, c.grey)).worst, 2.0);
+    }
+}
+
+TEST_F(ToolkitColour, UnusableDescriptionsLeaveThePictureAsStored)
+{
+    const Pixels chart = colour_chart(false);
+    const Bytes jpeg = fixtures::jpeg(chart, fixtures::Jpeg::baseline);
+    const Bytes grey_jpeg = fixtures::jpeg(colour_chart(true), fixtures::Jpeg::grey);
+    const Bytes png = fixtures::png(chart, fixtures::Png::rgb);
+    const Bytes p3 = fixtures::icc_profile(Gamut::display_p3);
+    Bytes damaged = p3;
+    std::fill(damaged.begin() + 128, damaged.end(), 0xA5);
+    const Bytes cut_short(p3.begin(), p3.begin() + static_cast<std::ptrdiff_t>(p3.size() / 2));
+    Bytes huge = p3;
+    huge.resize(5u << 20, 0);
+    struct Case {
+        const char* what;
+        Bytes tagged;
+        Bytes untagged;
+    };
+    const Case cases[] = {
+        {"JPEG, a profile of noise", fixtures::with_jpeg_icc(jpeg, damaged), jpeg},
+        {"JPEG, half a profile", fixtures::with_jpeg_icc(jpeg, cut_short), jpeg},
+        {"JPEG, a profile over 4 MiB", fixtures::with_jpeg_icc(jpeg, huge), jpeg},
+        {"JPEG, an RGB profile on grey", fixtures::with_jpeg_icc(grey_jpeg, p3), grey_jpeg},
+        {"JPEG, a grey profile on colours",
+         fixtures::with_jpeg_icc(jpeg, fixtures::icc_profile(Gamut::grey_gamma_1_8)), jpeg},
+        {"PNG, a profile of noise", fixtures::with_png_icc(png, damaged), png},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pixels shown = tk::testing::decode(tk::PictureBytes(c.tagged));
+        EXPECT_EQ(shown.rgb, tk::testing::decode(tk::PictureBytes(c.untagged)).rgb);
+    }
+}
+
+} // namespace

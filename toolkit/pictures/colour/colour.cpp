@@ -1,0 +1,207 @@
+// The colour step through lcms2: profiles and primaries from files, turned into sRGB.
+#include "toolkit/pictures/colour/colour.h"
+
+#include <lcms2.h>
+
+#include <vector>
+
+namespace tk {
+
+namespace {
+
+// Qt's 32-bit pixels as bytes in memory, alpha (or padding) last on little-endian machines.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr cmsUInt32Number qrgb_layout = TYPE_BGRA_8;
+#else
+constexpr cmsUInt32Number qrgb_layout = TYPE_ARGB_8;
+#endif
+
+// lcms2 reports a damaged profile through its log; a file's damage is not the user's business.
+void keep_quiet(cmsContext, cmsUInt32Number, const char*) {}
+
+struct ProfileCloser {
+    void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+using Profile = std::unique_ptr<void, ProfileCloser>;
+struct TransformDeleter {
+    void operator()(void* transform) const { cmsDeleteTransform(transform); }
+};
+using Transform = std::unique_ptr<void, TransformDeleter>;
+
+Profile open_profile(std::span<const std::uint8_t> icc)
+{
+    static const bool quiet = (cmsSetLogErrorHandler(keep_quiet), true);
+    (void)quiet;
+    if (icc.empty() || icc.size() > max_profile_bytes) {
+        return nullptr;
+    }
+    return Profile(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
+}
+
+Profile primaries_profile(const RgbPrimaries& primaries)
+{
+    const auto& xy = primaries.xy;
+    const cmsCIExyY white{xy[0], xy[1], 1.0};
+    const cmsCIExyYTRIPLE rgb{{xy[2], xy[3], 1.0}, {xy[4], xy[5], 1.0}, {xy[6], xy[7], 1.0}};
+    // Both sRGB's and BT.709's curves are lcms2's type 4: (a x + b)^g above d, c x below it.
+    const cmsFloat64Number srgb[] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    const cmsFloat64Number bt709[] = {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081};
+    cmsToneCurve* curve =
+        primaries.curve == ToneCurve::power  ? cmsBuildGamma(nullptr, primaries.gamma)
+        : primaries.curve == ToneCurve::srgb ? cmsBuildParametricToneCurve(nullptr, 4, srgb)
+                                             : cmsBuildParametricToneCurve(nullptr, 4, bt709);
+    if (curve == nullptr) {
+        return nullptr;
+    }
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    Profile profile(cmsCreateRGBProfile(&white, &rgb, curves));
+    cmsFreeToneCurve(curve);
+    return profile;
+}
+
+Transform to_srgb_from(const Profile& from, cmsUInt32Number input_format)
+{
+    static const Profile srgb(cmsCreate_sRGBProfile());
+    if (!from || !srgb) {
+        return nullptr;
+    }
+    return Transform(cmsCreateTransform(from.get(), input_format, srgb.get(), qrgb_layout,
+                                        INTENT_RELATIVE_COLORIMETRIC, 0));
+}
+
+} // namespace
+
+RgbPrimaries adobe_rgb()
+{
+    return {{0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06}, 563.0 / 256.0};
+}
+
+RgbPrimaries h273_colours(int primaries, int transfer)
+{
+    constexpr std::array<double, 8> bt709{0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+    constexpr std::array<double, 8> bt2020{0.3127, 0.3290, 0.708, 0.292,
+                                           0.170,  0.797,  0.131, 0.046};
+    constexpr std::array<double, 8> p3_d65{0.3127, 0.3290, 0.680, 0.320,
+                                           0.265,  0.690,  0.150, 0.060};
+    RgbPrimaries colours;
+    switch (primaries) {
+    case 1:
+        colours.xy = bt709;
+        break;
+    case 9:
+        colours.xy = bt2020;
+        break;
+    case 12:
+        colours.xy = p3_d65;
+        break;
+    default:
+        return {};
+    }
+    switch (transfer) {
+    case 1:  // BT.709
+    case 6:  // BT.601
+    case 14: // BT.2020, 10 bits
+    case 15: // BT.2020, 12 bits
+        colours.curve = ToneCurve::bt709;
+        colours.gamma = 1 / 0.45;
+        break;
+    case 13: // sRGB
+        colours.curve = ToneCurve::srgb;
+        colours.gamma = 2.4;
+        break;
+    case 4:
+        colours.gamma = 2.2;
+        break;
+    case 5:
+        colours.gamma = 2.8;
+        break;
+    case 8: // linear
+        colours.gamma = 1;
+        break;
+    default:
+        return {};
+    }
+    // sRGB's own colours need no step.
+    if (primaries == 1 && transfer == 13) {
+        return {};
+    }
+    return colours;
+}
+
+bool describes(const ColourDescription& description, Stored stored)
+{
+    if (description.icc.empty()) {
+        return description.primaries.gamma > 0 && stored == Stored::rgb;
+    }
+    const Profile profile = open_profile(description.icc);
+    return profile && cmsGetColorSpace(profile.get()) ==
+                          (stored == Stored::grey ? cmsSigGrayData : cmsSigRgbData);
+}
+
+void to_srgb(QImage& image, const ColourDescription& description, Stored stored)
+{
+    if (image.isNull() || description.empty() ||
+        (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)) {
+        return;
+    }
+    const Profile profile = description.icc.empty() ? primaries_profile(description.primaries)
+                                                    : open_profile(description.icc);
+    if (!profile) {
+        return;
+    }
+    const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
+    const bool grey = space == cmsSigGrayData;
+    if (space != (stored == Stored::grey ? cmsSigGrayData : cmsSigRgbData)) {
+        return;
+    }
+    // A grey picture is decoded with three equal channels; its profile reads one of them.
+    const Transform transform = to_srgb_from(profile, grey ? TYPE_GRAY_8 : qrgb_layout);
+    if (!transform) {
+        return;
+    }
+    const int width = image.width();
+    std::vector<std::uint8_t> levels(grey ? static_cast<std::size_t>(width) : 0);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        // In place: the output leaves each pixel's alpha byte as it was.
+        if (grey) {
+            for (int x = 0; x < width; ++x) {
+                levels[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(qGreen(row[x]));
+            }
+            cmsDoTransform(transform.get(), levels.data(), row,
+                           static_cast<cmsUInt32Number>(width));
+        } else {
+            cmsDoTransform(transform.get(), row, row, static_cast<cmsUInt32Number>(width));
+        }
+    }
+}
+
+std::unique_ptr<CmykToSrgb> CmykToSrgb::make(std::span<const std::uint8_t> icc, bool inverted)
+{
+    const Profile profile = open_profile(icc);
+    if (!profile || cmsGetColorSpace(profile.get()) != cmsSigCmykData) {
+        return nullptr;
+    }
+    // Adobe's writers store CMYK inverted, 0 for full ink; lcms2 reads them so when told.
+    Transform transform = to_srgb_from(profile, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8);
+    if (!transform) {
+        return nullptr;
+    }
+    return std::unique_ptr<CmykToSrgb>(new CmykToSrgb(transform.release()));
+}
+
+CmykToSrgb::~CmykToSrgb()
+{
+    cmsDeleteTransform(transform_);
+}
+
+void CmykToSrgb::convert(const std::uint8_t* cmyk, std::uint32_t* pixels, int count) const
+{
+    cmsDoTransform(transform_, cmyk, pixels, static_cast<cmsUInt32Number>(count));
+    // The transform writes no alpha; an RGB32 pixel's padding byte must be 0xFF.
+    for (int x = 0; x < count; ++x) {
+        pixels[x] |= 0xFF000000u;
+    }
+}
+
+} // namespace tk

@@ -1,0 +1,79 @@
+// The colour step: a decoded picture's colours, as its file describes them, turned into sRGB.
+//
+// Every description comes from a file and is hostile: a profile that lcms2 refuses, one over
+// max_profile_bytes, or one whose colour space is not that of the pixels leaves the picture as
+// if untagged, with nothing printed. A picture without a description is never touched.
+// Rendering intent: relative colorimetric, without black point compensation, for every profile.
+#pragma once
+
+#include <QImage>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace tk {
+
+inline constexpr std::size_t max_profile_bytes = std::size_t{4} << 20;
+
+// How stored numbers become light: a plain power, or the curves of sRGB and BT.709 (which
+// BT.2020 shares), each a line near black and a power above it.
+enum class ToneCurve : std::uint8_t { power, srgb, bt709 };
+
+// Colours given by primaries and a tone curve rather than a profile: Adobe RGB (1998), a PNG
+// file's gAMA with cHRM, or the code points of ITU-T H.273 (PNG's cICP, HEIF's nclx).
+struct RgbPrimaries {
+    // White, red, green and blue as CIE xy chromaticities.
+    std::array<double, 8> xy{};
+    // For a plain power, its exponent (2.2 for a gAMA of 1/2.2); 0 for no description.
+    double gamma = 0;
+    ToneCurve curve = ToneCurve::power;
+};
+// Adobe RGB (1998), which an Exif block names by its interoperability index "R03".
+RgbPrimaries adobe_rgb();
+
+// The colours that H.273's colour primaries and transfer characteristics name, for the pictures
+// of standard dynamic range whose colours differ from sRGB's; no description (gamma 0) for sRGB
+// itself, and for code points it does not know or pictures of high dynamic range.
+RgbPrimaries h273_colours(int primaries, int transfer);
+
+// What a file says its colours mean; the first one given counts.
+struct ColourDescription {
+    std::vector<std::uint8_t> icc;
+    RgbPrimaries primaries; // used when gamma > 0 and no profile is given
+    [[nodiscard]] bool empty() const { return icc.empty() && !(primaries.gamma > 0); }
+};
+
+// What the file stored: colours, or grey levels (decoded into three equal channels). A profile
+// of the other kind does not describe the picture.
+enum class Stored : std::uint8_t { rgb, grey };
+
+// True when the description can turn such pictures into sRGB: a profile lcms2 takes, of their
+// kind, or primaries with a tone curve for colours.
+bool describes(const ColourDescription& description, Stored stored);
+
+// Turns the pixels of an opaque or non-premultiplied image (Format_RGB32 or Format_ARGB32) from
+// the described colours into sRGB, in place; alpha stays as it is.
+void to_srgb(QImage& image, const ColourDescription& description, Stored stored = Stored::rgb);
+
+// A conversion of CMYK rows (as libjpeg gives them, Adobe's inverted samples included) into
+// sRGB pixels, built once per picture from its CMYK profile.
+class CmykToSrgb {
+public:
+    // Null when the profile is refused or is not a CMYK profile.
+    static std::unique_ptr<CmykToSrgb> make(std::span<const std::uint8_t> icc, bool inverted);
+    CmykToSrgb(const CmykToSrgb&) = delete;
+    CmykToSrgb& operator=(const CmykToSrgb&) = delete;
+    ~CmykToSrgb();
+    // Writes count pixels of an RGB32 row from 4 bytes of CMYK each.
+    void convert(const std::uint8_t* cmyk, std::uint32_t* pixels, int count) const;
+
+private:
+    explicit CmykToSrgb(void* transform) : transform_(transform) {}
+    void* transform_;
+};
+
+} // namespace tk
