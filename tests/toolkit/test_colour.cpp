@@ -9,8 +9,14 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio> // jpeglib.h uses FILE and size_t without declaring them
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
-#include <optional>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -202,6 +208,99 @@ TEST_F(ToolkitColour, UnusableDescriptionsLeaveThePictureAsStored)
         const Pixels shown = tk::testing::decode(tk::PictureBytes(c.tagged));
         EXPECT_EQ(shown.rgb, tk::testing::decode(tk::PictureBytes(c.untagged)).rgb);
     }
+}
+
+struct JpegError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+// The samples of a CMYK or YCCK JPEG as libjpeg gives them, 4 bytes a pixel; empty on failure.
+std::vector<std::uint8_t> cmyk_samples(const Bytes& file, int& width, int& height)
+{
+    jpeg_decompress_struct cinfo{};
+    JpegError error{};
+    cinfo.err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = [](j_common_ptr c) {
+        std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
+    };
+    std::vector<std::uint8_t> samples;
+    if (setjmp(error.jump) != 0) {
+        jpeg_destroy_decompress(&cinfo);
+        return {};
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), file.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_CMYK;
+    jpeg_start_decompress(&cinfo);
+    width = static_cast<int>(cinfo.output_width);
+    height = static_cast<int>(cinfo.output_height);
+    samples.resize(std::size_t{4} * cinfo.output_width * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = samples.data() + std::size_t{4} * cinfo.output_width * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return samples;
+}
+
+// A YCCK file as Adobe writes them, inverted, with a printer's CMYK profile in nine APP2 parts,
+// from libjpeg-turbo's own test pictures.
+TEST_F(ToolkitColour, CmykWithItsProfileIsShownAsLcms2RendersItsInks)
+{
+    const std::filesystem::path file = std::filesystem::path(TAVELIN_CORPUS_DIR) /
+                                       "libjpeg-turbo-seed-corpora/bugs/decompress/8bit/"
+                                       "testorig_rot180_cmyk_411_q50_opt_rst1B_test1icc.jpg";
+    if (!std::filesystem::exists(file)) {
+        GTEST_SKIP() << "no picture corpus at " << TAVELIN_CORPUS_DIR;
+    }
+    std::ifstream in(file, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint8_t> inks = cmyk_samples(bytes, width, height);
+    ASSERT_FALSE(inks.empty());
+
+    // The profile's parts, put together again for the reference.
+    Bytes icc;
+    for (std::size_t at = 2; at + 4 < bytes.size() && bytes[at] == 0xFF && bytes[at + 1] != 0xDA;) {
+        const std::size_t length = (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        if (bytes[at + 1] == 0xE2) {
+            icc.insert(icc.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at + 4 + 14),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+        }
+        at += 2 + length;
+    }
+    const std::unique_ptr<void, ProfileCloser> from(
+        cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
+    const std::unique_ptr<void, ProfileCloser> srgb(cmsCreate_sRGBProfile());
+    ASSERT_NE(from.get(), nullptr);
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(from.get(), TYPE_CMYK_DBL, srgb.get(), TYPE_RGB_DBL,
+                           INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    std::vector<Lab> wanted;
+    for (std::size_t i = 0; i < inks.size(); i += 4) {
+        // Adobe stores 255 for no ink; lcms2 counts ink in percent.
+        double ink[4] = {};
+        for (std::size_t c = 0; c < 4; ++c) {
+            ink[c] = (255 - inks[i + c]) * 100.0 / 255.0;
+        }
+        double rgb[3] = {};
+        cmsDoTransform(transform, ink, rgb, 1);
+        wanted.push_back(support::srgb_to_lab(std::clamp(rgb[0], 0.0, 1.0),
+                                              std::clamp(rgb[1], 0.0, 1.0),
+                                              std::clamp(rgb[2], 0.0, 1.0)));
+    }
+    cmsDeleteTransform(transform);
+
+    const Pixels shown = tk::testing::decode(tk::PictureBytes(bytes));
+    ASSERT_EQ(shown.width, width);
+    ASSERT_EQ(shown.height, height);
+    const Gap g = gap(shown, wanted);
+    EXPECT_LE(g.mean, 0.5);
+    EXPECT_LE(g.worst, 2.0);
 }
 
 } // namespace
