@@ -84,10 +84,17 @@ Bytes webp_animation_of_one(const Pixels& frame);
 // An AVIF image sequence with no still image besides it.
 Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms);
 enum class HeifCodec : std::uint8_t { hevc, av1 }; // HEIC or AVIF
+// What a HEIF file's colour box says: an ICC profile, else H.273 code points (0: no nclx box).
+struct HeifColour {
+    Bytes icc;
+    int primaries = 0;
+    int transfer = 0;
+};
 // Lossy at quality 95; an orientation other than 1 becomes the container's rotation and mirror.
-Bytes heif(const Pixels& picture, HeifCodec codec, int orientation = 1);
-// Lossless, with the orientation in the codestream header.
-Bytes jxl(const Pixels& picture, int orientation = 1);
+Bytes heif(const Pixels& picture, HeifCodec codec, int orientation = 1,
+           const HeifColour& colour = {});
+// Lossless, with the orientation in the codestream header, in sRGB or with the ICC profile.
+Bytes jxl(const Pixels& picture, int orientation = 1, const Bytes& icc = {});
 // A JPEG, PNG or WebP file with an Exif block that records the orientation (1 to 8).
 Bytes with_exif_orientation(const Bytes& file, int orientation);
 

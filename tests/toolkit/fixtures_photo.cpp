@@ -243,7 +243,7 @@ Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms)
     return result;
 }
 
-Bytes heif(const Pixels& picture, HeifCodec codec, int orientation)
+Bytes heif(const Pixels& picture, HeifCodec codec, int orientation, const HeifColour& colour)
 {
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
                                                                               heif_context_free);
@@ -269,6 +269,18 @@ Bytes heif(const Pixels& picture, HeifCodec codec, int orientation)
         std::copy_n(rgb.begin() + static_cast<std::ptrdiff_t>(y) * picture.width * 3,
                     picture.width * 3, plane + static_cast<std::ptrdiff_t>(y) * stride);
     }
+    if (!colour.icc.empty()) {
+        check(heif_image_set_raw_color_profile(image.get(), "prof", colour.icc.data(),
+                                               colour.icc.size()));
+    } else if (colour.primaries != 0) {
+        const std::unique_ptr<heif_color_profile_nclx, decltype(&heif_nclx_color_profile_free)>
+            nclx(heif_nclx_color_profile_alloc(), heif_nclx_color_profile_free);
+        check(heif_nclx_color_profile_set_color_primaries(
+            nclx.get(), static_cast<std::uint16_t>(colour.primaries)));
+        check(heif_nclx_color_profile_set_transfer_characteristics(
+            nclx.get(), static_cast<std::uint16_t>(colour.transfer)));
+        check(heif_image_set_nclx_color_profile(image.get(), nclx.get()));
+    }
     // libheif writes the orientation as the container's own rotation and mirror.
     const std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(
         heif_encoding_options_alloc(), heif_encoding_options_free);
@@ -281,7 +293,7 @@ Bytes heif(const Pixels& picture, HeifCodec codec, int orientation)
     return result;
 }
 
-Bytes jxl(const Pixels& picture, int orientation)
+Bytes jxl(const Pixels& picture, int orientation, const Bytes& icc)
 {
     const std::unique_ptr<JxlEncoder, decltype(&JxlEncoderDestroy)> encoder(
         JxlEncoderCreate(nullptr), JxlEncoderDestroy);
@@ -298,7 +310,9 @@ Bytes jxl(const Pixels& picture, int orientation)
     const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     const std::vector<std::uint8_t> rgb = rgb_bytes(picture);
     if (JxlEncoderSetBasicInfo(encoder.get(), &info) != JXL_ENC_SUCCESS ||
-        JxlEncoderSetColorEncoding(encoder.get(), &colour) != JXL_ENC_SUCCESS ||
+        (icc.empty()
+             ? JxlEncoderSetColorEncoding(encoder.get(), &colour)
+             : JxlEncoderSetICCProfile(encoder.get(), icc.data(), icc.size())) != JXL_ENC_SUCCESS ||
         JxlEncoderSetFrameLossless(settings, JXL_TRUE) != JXL_ENC_SUCCESS ||
         JxlEncoderAddImageFrame(settings, &format, rgb.data(), rgb.size()) != JXL_ENC_SUCCESS) {
         throw std::runtime_error("JPEG XL encoding failed");

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <libheif/heif.h>
 
 namespace {
 
@@ -208,6 +209,91 @@ TEST_F(ToolkitColour, UnusableDescriptionsLeaveThePictureAsStored)
         const Pixels shown = tk::testing::decode(tk::PictureBytes(c.tagged));
         EXPECT_EQ(shown.rgb, tk::testing::decode(tk::PictureBytes(c.untagged)).rgb);
     }
+}
+
+// A HEIF file's primary image as libheif decodes it, with its ICC profile: the numbers it
+// stores, before any colour step.
+Pixels heif_stored(const Bytes& file, Bytes* icc = nullptr)
+{
+    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
+                                                                              heif_context_free);
+    heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(), nullptr);
+    heif_image_handle* handle = nullptr;
+    heif_context_get_primary_image_handle(context.get(), &handle);
+    heif_image* image = nullptr;
+    heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
+    if (icc != nullptr) {
+        icc->resize(heif_image_handle_get_raw_color_profile_size(handle));
+        heif_image_handle_get_raw_color_profile(handle, icc->data());
+    }
+    int stride = 0;
+    const std::uint8_t* plane =
+        heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    Pixels stored{heif_image_get_width(image, heif_channel_interleaved),
+                  heif_image_get_height(image, heif_channel_interleaved),
+                  {}};
+    for (int y = 0; y < stored.height; ++y) {
+        for (int x = 0; x < stored.width; ++x) {
+            const std::uint8_t* p = plane + static_cast<std::ptrdiff_t>(y) * stride + 3 * x;
+            stored.rgb.push_back((std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]);
+        }
+    }
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    return stored;
+}
+
+TEST_F(ToolkitColour, PhotoFormatsAreShownInSrgbAsTheirColourBoxesSay)
+{
+    const Pixels chart = colour_chart(false);
+    const Bytes p3 = fixtures::icc_profile(Gamut::display_p3);
+    const Bytes adobe = fixtures::icc_profile(Gamut::adobe_rgb);
+    const Bytes bt2020 = fixtures::icc_profile(Gamut::bt2020);
+    using fixtures::HeifCodec;
+    struct Case {
+        const char* what;
+        Bytes file;
+        Bytes icc; // of the reference
+        bool heif = true;
+    };
+    const Case cases[] = {
+        {"HEIC, Display P3 profile", fixtures::heif(chart, HeifCodec::hevc, 1, {p3}), p3},
+        {"AVIF, Adobe RGB profile", fixtures::heif(chart, HeifCodec::av1, 1, {adobe}), adobe},
+        // libheif 1.15 writes an nclx box for AV1 only; phones write HEIC with a profile.
+        {"AVIF, nclx Display P3", fixtures::heif(chart, HeifCodec::av1, 1, {{}, 12, 13}), p3},
+        {"AVIF, nclx BT.2020", fixtures::heif(chart, HeifCodec::av1, 1, {{}, 9, 14}), bt2020},
+        {"JPEG XL, Display P3 profile", fixtures::jxl(chart, 1, p3), p3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pixels stored = c.heif ? heif_stored(c.file) : chart;
+        const Pixels shown = tk::testing::decode(tk::PictureBytes(c.file));
+        ASSERT_EQ(shown.rgb.size(), stored.rgb.size());
+        const Gap g = gap(shown, reference(stored, c.icc, false));
+        EXPECT_LE(g.mean, 0.5);
+        EXPECT_LE(g.worst, 1.0);
+        EXPECT_GT(gap(stored, reference(stored, c.icc, false)).worst, 2.0);
+    }
+}
+
+// An iPhone-style grid HEIC with a Display P3 profile, from pillow-heif's test pictures.
+TEST_F(ToolkitColour, AGridHeicFromAPhoneIsShownThroughItsProfile)
+{
+    const std::filesystem::path file =
+        std::filesystem::path(TAVELIN_CORPUS_DIR) / "pillow-heif/heif_other/pug.heic";
+    if (!std::filesystem::exists(file)) {
+        GTEST_SKIP() << "no picture corpus at " << TAVELIN_CORPUS_DIR;
+    }
+    std::ifstream in(file, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes icc;
+    const Pixels stored = heif_stored(bytes, &icc);
+    ASSERT_FALSE(icc.empty());
+    const Pixels shown = tk::testing::decode(tk::PictureBytes(bytes));
+    ASSERT_EQ(shown.rgb.size(), stored.rgb.size());
+    const Gap g = gap(shown, reference(stored, icc, false));
+    EXPECT_LE(g.mean, 0.5);
+    EXPECT_LE(g.worst, 1.0);
 }
 
 struct JpegError {

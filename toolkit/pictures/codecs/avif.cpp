@@ -1,6 +1,8 @@
 // AVIF image sequences through libavif: how many frames, the first one where libheif, which
-// reads no sequences, has no still image to give, and the frames one after another.
+// reads no sequences, has no still image to give, and the frames one after another, in sRGB as
+// the sequence's colour box says.
 #include "toolkit/pictures/codecs/codecs.h"
+#include "toolkit/pictures/colour/colour.h"
 
 #include <QTransform>
 
@@ -66,6 +68,14 @@ QImage current_frame(const avifDecoder& decoder)
     if (avifImageYUVToRGB(&frame, &rgb) != AVIF_RESULT_OK) {
         return {};
     }
+    // The ICC profile, else the code points of the nclx box.
+    ColourDescription colour;
+    if (frame.icc.size > 0 && frame.icc.size <= max_profile_bytes) {
+        colour.icc.assign(frame.icc.data, frame.icc.data + frame.icc.size);
+    } else {
+        colour.primaries = h273_colours(frame.colorPrimaries, frame.transferCharacteristics);
+    }
+    to_srgb(image, colour);
     if ((frame.transformFlags & AVIF_TRANSFORM_IROT) != 0 && frame.irot.angle % 4 != 0) {
         image = image.transformed(QTransform().rotate(-90.0 * (frame.irot.angle % 4)));
     }

@@ -9,7 +9,7 @@
 //    crosses it (QImage, FramePlayer, the limits), changes the stamp, and the loader takes no
 //    table with another stamp, nor a null one;
 //  - the module calls nothing of the program's: it shares only the inline headers that this
-//    one includes;
+//    one includes, and the colour step (pictures/colour), which is built into both;
 //  - a decoder takes untrusted bytes, as every decoder of the pictures room does.
 #pragma once
 

@@ -1,6 +1,7 @@
 // HEIF (HEIC) and AVIF decoding through libheif: the primary image, upright as its own rotation
-// and mirror properties say, reduced to 8 bits per channel.
+// and mirror properties say, reduced to 8 bits per channel, in sRGB as its colour box says.
 #include "toolkit/pictures/codecs/codecs.h"
+#include "toolkit/pictures/colour/colour.h"
 
 #include <libheif/heif.h>
 
@@ -26,6 +27,32 @@ struct OptionsDeleter {
 bool ok(const heif_error& error)
 {
     return error.code == heif_error_Ok;
+}
+
+// The file's ICC profile, else the code points of its nclx box.
+ColourDescription colour_of(const heif_image_handle* handle)
+{
+    ColourDescription description;
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+        const std::size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+        if (size > 0 && size <= max_profile_bytes) {
+            description.icc.resize(size);
+            if (!ok(heif_image_handle_get_raw_color_profile(handle, description.icc.data()))) {
+                description.icc.clear();
+            }
+        }
+        if (!description.icc.empty()) {
+            return description;
+        }
+    }
+    heif_color_profile_nclx* nclx = nullptr;
+    if (ok(heif_image_handle_get_nclx_color_profile(handle, &nclx)) && nclx != nullptr) {
+        description.primaries =
+            h273_colours(nclx->color_primaries, nclx->transfer_characteristics);
+    }
+    heif_nclx_color_profile_free(nclx);
+    return description;
 }
 
 } // namespace
@@ -79,7 +106,9 @@ QImage decode_heif(std::span<const std::uint8_t> bytes)
     }
     const QImage view(pixels, plane_width, plane_height, stride,
                       alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    return view.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage result = view.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    to_srgb(result, colour_of(handle.get()));
+    return result;
 }
 
 } // namespace tk

@@ -1,6 +1,7 @@
 // JPEG XL decoding through libjxl: the first frame, composed and turned upright as the
-// codestream's orientation field says, at 8 bits per channel.
+// codestream's orientation field says, at 8 bits per channel, in sRGB.
 #include "toolkit/pictures/codecs/codecs.h"
+#include "toolkit/pictures/colour/colour.h"
 
 #include <jxl/decode.h>
 
@@ -15,14 +16,53 @@ struct DecoderDeleter {
     void operator()(JxlDecoder* decoder) const { JxlDecoderDestroy(decoder); }
 };
 
+// Asks libjxl for sRGB where it can give it (a picture stored in its own XYB colours, which
+// it would otherwise give as linear light), and tells what the pixels it gives are in:
+// nothing for sRGB, else their ICC profile.
+ColourDescription colour_of_pixels(JxlDecoder* decoder, const JxlBasicInfo& info)
+{
+    const bool grey = info.num_color_channels == 1;
+    JxlColorEncoding srgb{};
+    srgb.color_space = grey ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
+    srgb.white_point = JXL_WHITE_POINT_D65;
+    srgb.primaries = JXL_PRIMARIES_SRGB;
+    srgb.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
+    srgb.rendering_intent = JXL_RENDERING_INTENT_RELATIVE;
+    if (info.uses_original_profile == JXL_FALSE) {
+        JxlDecoderSetPreferredColorProfile(decoder, &srgb);
+    }
+    JxlColorEncoding data{};
+    if (JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
+                                           &data) == JXL_DEC_SUCCESS &&
+        data.color_space == srgb.color_space && data.white_point == srgb.white_point &&
+        (grey || data.primaries == srgb.primaries) &&
+        data.transfer_function == srgb.transfer_function) {
+        return {};
+    }
+    ColourDescription description;
+    std::size_t size = 0;
+    if (JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) ==
+            JXL_DEC_SUCCESS &&
+        size > 0 && size <= max_profile_bytes) {
+        description.icc.resize(size);
+        if (JxlDecoderGetColorAsICCProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
+                                           description.icc.data(), size) != JXL_DEC_SUCCESS) {
+            description.icc.clear();
+        }
+    }
+    return description;
+}
+
 } // namespace
 
 QImage decode_jxl(std::span<const std::uint8_t> bytes)
 {
     const std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
     if (!decoder ||
-        JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) !=
-            JXL_DEC_SUCCESS ||
+        JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING |
+                                                     JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
+        // Colours as stored, not multiplied by their alpha, as Qt's ARGB32 holds them.
+        JxlDecoderSetUnpremultiplyAlpha(decoder.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
         JxlDecoderSetInput(decoder.get(), bytes.data(), bytes.size()) != JXL_DEC_SUCCESS) {
         return {};
     }
@@ -32,11 +72,12 @@ QImage decode_jxl(std::span<const std::uint8_t> bytes)
     // RGBA in bytes is Qt's RGBA8888; libjxl turns gray into RGB and adds opaque alpha.
     const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     QImage image;
+    JxlBasicInfo info{};
+    ColourDescription colour;
     bool alpha = false;
     for (;;) {
         switch (JxlDecoderProcessInput(decoder.get())) {
         case JXL_DEC_BASIC_INFO: {
-            JxlBasicInfo info{};
             if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) {
                 return {};
             }
@@ -55,6 +96,9 @@ QImage decode_jxl(std::span<const std::uint8_t> bytes)
             }
             break;
         }
+        case JXL_DEC_COLOR_ENCODING:
+            colour = colour_of_pixels(decoder.get(), info);
+            break;
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
             std::size_t needed = 0;
             if (image.isNull() ||
@@ -66,9 +110,13 @@ QImage decode_jxl(std::span<const std::uint8_t> bytes)
             }
             break;
         }
-        case JXL_DEC_FULL_IMAGE:
+        case JXL_DEC_FULL_IMAGE: {
             // The first frame is the picture; an animation's later frames are not read.
-            return image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            QImage result =
+                image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            to_srgb(result, colour, info.num_color_channels == 1 ? Stored::grey : Stored::rgb);
+            return result;
+        }
         default:
             return {};
         }
