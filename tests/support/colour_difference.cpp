@@ -96,11 +96,8 @@ double delta_e_2000(const Lab& first, const Lab& second)
                      rt * (dc / sc) * (dh_big / sh));
 }
 
-Lab srgb_to_lab(double red, double green, double blue)
+Lab linear_srgb_to_lab(double r, double g, double b)
 {
-    const double r = linear(red);
-    const double g = linear(green);
-    const double b = linear(blue);
     // sRGB's primaries adapted to D50 (Bradford), as its ICC profile states them.
     const double x = 0.4360747 * r + 0.3850649 * g + 0.1430804 * b;
     const double y = 0.2225045 * r + 0.7168786 * g + 0.0606169 * b;
@@ -109,6 +106,16 @@ Lab srgb_to_lab(double red, double green, double blue)
     const double fy = lab_f(y);
     const double fz = lab_f(z / 0.8249);
     return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+}
+
+Lab srgb_to_lab(double red, double green, double blue)
+{
+    return linear_srgb_to_lab(linear(red), linear(green), linear(blue));
+}
+
+double hue_angle(const Lab& colour)
+{
+    return hue(colour.b, colour.a);
 }
 
 Lab srgb_to_lab(std::uint32_t rgb)

@@ -18,5 +18,9 @@ double delta_e_2000(const Lab& first, const Lab& second);
 // CIELAB under D50, as an ICC profile connects colours.
 Lab srgb_to_lab(double red, double green, double blue);
 Lab srgb_to_lab(std::uint32_t rgb);
+// The colour of linear sRGB light, of any value (outside 0 to 1 for colours beyond its gamut).
+Lab linear_srgb_to_lab(double red, double green, double blue);
+// The hue angle of a colour in CIELAB, in degrees from 0 to 360.
+double hue_angle(const Lab& colour);
 
 } // namespace support

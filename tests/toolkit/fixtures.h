@@ -4,6 +4,7 @@
 #include "toolkit/testing/testing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -113,5 +114,14 @@ Bytes with_png_icc(Bytes png, const Bytes& icc);
 Bytes with_webp_icc(const Bytes& webp, const Bytes& icc);
 // A JPEG with an Exif block whose interoperability index, "R03", names Adobe RGB.
 Bytes with_exif_adobe_rgb(const Bytes& jpeg);
+
+// An AVIF still of 10-bit samples, each a block of 2 x 2 pixels, made with libavif's encoder at
+// its lossless quantizer in BT.2020's YCbCr 4:4:4 at full range, with H.273 code points.
+struct DeepColour {
+    int primaries = 9;
+    int transfer = 16;
+};
+Bytes avif_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
+                const DeepColour& colour);
 
 } // namespace fixtures

@@ -2,6 +2,7 @@
 // JPEG, PNG and WebP carry them, and an Exif block that names Adobe RGB.
 #include "tests/toolkit/fixtures.h"
 
+#include <avif/avif.h>
 #include <lcms2.h>
 #include <webp/mux.h>
 #include <zlib.h>
@@ -162,6 +163,50 @@ Bytes with_exif_adobe_rgb(const Bytes& jpeg)
                      1,   0,   0x05, 0xA0, 4, 0, 1, 0, 0, 0, 44,  0,   0,   0, 0, 0, 0, 0,
                      1,   0,   0x01, 0x00, 2, 0, 4, 0, 0, 0, 'R', '0', '3', 0, 0, 0, 0, 0};
     return with_segment(jpeg, 0xE1, data);
+}
+
+Bytes avif_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
+                const DeepColour& colour)
+{
+    // Each sample a block of 2 x 2 pixels.
+    const int height = 2 * (static_cast<int>(samples.size()) / width);
+    width *= 2;
+    const std::unique_ptr<avifImage, decltype(&avifImageDestroy)> image(
+        avifImageCreate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 10,
+                        AVIF_PIXEL_FORMAT_YUV444),
+        avifImageDestroy);
+    image->colorPrimaries = static_cast<avifColorPrimaries>(colour.primaries);
+    image->transferCharacteristics = static_cast<avifTransferCharacteristics>(colour.transfer);
+    image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_BT2020_NCL;
+    image->yuvRange = AVIF_RANGE_FULL;
+    std::vector<std::uint16_t> rgb_samples;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto& sample = samples[static_cast<std::size_t>((y / 2) * (width / 2) + x / 2)];
+            rgb_samples.insert(rgb_samples.end(), sample.begin(), sample.end());
+        }
+    }
+    avifRGBImage rgb{};
+    avifRGBImageSetDefaults(&rgb, image.get());
+    rgb.format = AVIF_RGB_FORMAT_RGB;
+    rgb.depth = 10;
+    rgb.pixels = reinterpret_cast<std::uint8_t*>(rgb_samples.data());
+    rgb.rowBytes = static_cast<std::uint32_t>(width * 6);
+    const std::unique_ptr<avifEncoder, decltype(&avifEncoderDestroy)> encoder(avifEncoderCreate(),
+                                                                              avifEncoderDestroy);
+    encoder->speed = AVIF_SPEED_FASTEST;
+    encoder->minQuantizer = AVIF_QUANTIZER_LOSSLESS;
+    encoder->maxQuantizer = AVIF_QUANTIZER_LOSSLESS;
+    avifRWData output{};
+    if (avifImageRGBToYUV(image.get(), &rgb) != AVIF_RESULT_OK ||
+        avifEncoderAddImage(encoder.get(), image.get(), 1, AVIF_ADD_IMAGE_FLAG_SINGLE) !=
+            AVIF_RESULT_OK ||
+        avifEncoderFinish(encoder.get(), &output) != AVIF_RESULT_OK) {
+        throw std::runtime_error("deep AVIF encoding failed");
+    }
+    Bytes result(output.data, output.data + output.size);
+    avifRWDataFree(&output);
+    return result;
 }
 
 } // namespace fixtures

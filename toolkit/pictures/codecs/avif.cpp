@@ -3,12 +3,14 @@
 // the sequence's colour box says.
 #include "toolkit/pictures/codecs/codecs.h"
 #include "toolkit/pictures/colour/colour.h"
+#include "toolkit/pictures/colour/hdr.h"
 
 #include <QTransform>
 
 #include <avif/avif.h>
 
 #include <memory>
+#include <vector>
 
 namespace tk {
 
@@ -59,23 +61,44 @@ QImage current_frame(const avifDecoder& decoder)
     if (image.isNull()) {
         return {};
     }
-    avifRGBImage rgb{};
-    avifRGBImageSetDefaults(&rgb, &frame);
-    rgb.format = qrgb_layout;
-    rgb.depth = 8;
-    rgb.pixels = image.bits();
-    rgb.rowBytes = static_cast<std::uint32_t>(image.bytesPerLine());
-    if (avifImageYUVToRGB(&frame, &rgb) != AVIF_RESULT_OK) {
-        return {};
-    }
-    // The ICC profile, else the code points of the nclx box.
+    // The ICC profile, else the code points of the nclx box, which may name high dynamic range.
     ColourDescription colour;
+    HdrDescription high;
+    bool hdr = false;
     if (frame.icc.size > 0 && frame.icc.size <= max_profile_bytes) {
         colour.icc.assign(frame.icc.data, frame.icc.data + frame.icc.size);
     } else {
         colour.primaries = h273_colours(frame.colorPrimaries, frame.transferCharacteristics);
+        hdr = h273_hdr(frame.colorPrimaries, frame.transferCharacteristics, high);
     }
-    to_srgb(image, colour);
+    avifRGBImage rgb{};
+    avifRGBImageSetDefaults(&rgb, &frame);
+    // Samples of more than 8 bits keep them where a colour step reads them.
+    if (frame.depth > 8 && (hdr || !colour.empty())) {
+        rgb.format = AVIF_RGB_FORMAT_RGBA;
+        rgb.depth = 16;
+        std::vector<std::uint16_t> samples(std::size_t{4} * frame.width * frame.height);
+        rgb.pixels = reinterpret_cast<std::uint8_t*>(samples.data());
+        rgb.rowBytes = 8 * frame.width;
+        if (avifImageYUVToRGB(&frame, &rgb) != AVIF_RESULT_OK) {
+            return {};
+        }
+        const DeepSamples deep{
+            samples.data(), image.width(), image.height(), std::size_t{4} * frame.width, 4, 16};
+        image = hdr ? hdr_to_srgb(deep, high) : deep_to_srgb(deep, colour);
+    } else {
+        rgb.format = qrgb_layout;
+        rgb.depth = 8;
+        rgb.pixels = image.bits();
+        rgb.rowBytes = static_cast<std::uint32_t>(image.bytesPerLine());
+        if (avifImageYUVToRGB(&frame, &rgb) != AVIF_RESULT_OK) {
+            return {};
+        }
+        to_srgb(image, colour);
+    }
+    if (image.isNull()) {
+        return {};
+    }
     if ((frame.transformFlags & AVIF_TRANSFORM_IROT) != 0 && frame.irot.angle % 4 != 0) {
         image = image.transformed(QTransform().rotate(-90.0 * (frame.irot.angle % 4)));
     }

@@ -2,6 +2,7 @@
 // and mirror properties say, reduced to 8 bits per channel, in sRGB as its colour box says.
 #include "toolkit/pictures/codecs/codecs.h"
 #include "toolkit/pictures/colour/colour.h"
+#include "toolkit/pictures/colour/hdr.h"
 
 #include <libheif/heif.h>
 
@@ -29,10 +30,18 @@ bool ok(const heif_error& error)
     return error.code == heif_error_Ok;
 }
 
-// The file's ICC profile, else the code points of its nclx box.
-ColourDescription colour_of(const heif_image_handle* handle)
+// What the file says of its colours: its ICC profile, else the code points of its nclx box,
+// which may name a picture of high dynamic range.
+struct Colours {
+    ColourDescription sdr;
+    bool hdr = false;
+    HdrDescription high;
+};
+
+Colours colours_of(const heif_image_handle* handle)
 {
-    ColourDescription description;
+    Colours colours;
+    ColourDescription& description = colours.sdr;
     const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
     if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
         const std::size_t size = heif_image_handle_get_raw_color_profile_size(handle);
@@ -43,16 +52,54 @@ ColourDescription colour_of(const heif_image_handle* handle)
             }
         }
         if (!description.icc.empty()) {
-            return description;
+            return colours;
         }
     }
     heif_color_profile_nclx* nclx = nullptr;
     if (ok(heif_image_handle_get_nclx_color_profile(handle, &nclx)) && nclx != nullptr) {
-        description.primaries =
-            h273_colours(nclx->color_primaries, nclx->transfer_characteristics);
+        description.primaries = h273_colours(nclx->color_primaries, nclx->transfer_characteristics);
+        colours.hdr = h273_hdr(nclx->color_primaries, nclx->transfer_characteristics, colours.high);
     }
     heif_nclx_color_profile_free(nclx);
-    return description;
+    return colours;
+}
+
+// The brightest the picture reaches, as its content light level or mastering display says.
+double peak_nits(const heif_image* image)
+{
+    if (heif_image_has_content_light_level(image) != 0) {
+        heif_content_light_level level{};
+        heif_image_get_content_light_level(image, &level);
+        if (level.max_content_light_level > 0) {
+            return level.max_content_light_level;
+        }
+    }
+    if (heif_image_has_mastering_display_colour_volume(image) != 0) {
+        heif_mastering_display_colour_volume volume{};
+        heif_image_get_mastering_display_colour_volume(image, &volume);
+        heif_decoded_mastering_display_colour_volume decoded{};
+        if (ok(heif_mastering_display_colour_volume_decode(&volume, &decoded)) &&
+            decoded.max_display_mastering_luminance > 0) {
+            return decoded.max_display_mastering_luminance;
+        }
+    }
+    return default_peak_nits;
+}
+
+// Colours multiplied by their alpha, as some files store them, taken back to the colours
+// themselves, as Qt's ARGB32 holds them.
+void unpremultiply(QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = qAlpha(row[x]);
+            const auto back = [a](int c) {
+                return a == 0 ? 0 : std::min(255, (c * 255 + a / 2) / a);
+            };
+            row[x] = qRgba(back(qRed(row[x])), back(qGreen(row[x])), back(qBlue(row[x])), a);
+        }
+    }
 }
 
 } // namespace
@@ -87,10 +134,16 @@ QImage decode_heif(std::span<const std::uint8_t> bytes)
     }
     // The container's own rotation and mirror apply; an Exif block that repeats them does not.
     options->ignore_transformations = 0;
-    options->convert_hdr_to_8bit = 1;
+    const Colours colours = colours_of(handle.get());
+    // Samples of more than 8 bits keep them where a colour step reads them.
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8 &&
+                      (colours.hdr || !colours.sdr.empty());
+    options->convert_hdr_to_8bit = deep ? 0 : 1;
+    const heif_chroma chroma =
+        deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+             : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image* raw_image = nullptr;
-    if (!ok(heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB,
-                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+    if (!ok(heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB, chroma,
                               options.get()))) {
         return {};
     }
@@ -100,14 +153,31 @@ QImage decode_heif(std::span<const std::uint8_t> bytes)
         heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int plane_width = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int plane_height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const int bits = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
     if (pixels == nullptr || !within_limits(plane_width, plane_height) ||
-        heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8) {
+        (deep ? bits <= 8 || bits > 16 : bits != 8)) {
         return {};
     }
-    const QImage view(pixels, plane_width, plane_height, stride,
-                      alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    QImage result = view.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    to_srgb(result, colour_of(handle.get()));
+    QImage result;
+    if (deep) {
+        // Little-endian words as the chroma asks for, which this machine's words are.
+        const DeepSamples samples{
+            reinterpret_cast<const std::uint16_t*>(pixels), plane_width,   plane_height,
+            static_cast<std::size_t>(stride) / 2,           alpha ? 4 : 3, bits};
+        HdrDescription high = colours.high;
+        high.peak_nits = peak_nits(image.get());
+        result = colours.hdr ? hdr_to_srgb(samples, high) : deep_to_srgb(samples, colours.sdr);
+    } else {
+        const QImage view(pixels, plane_width, plane_height, stride,
+                          alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        result = view.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+    if (alpha && heif_image_handle_is_premultiplied_alpha(handle.get()) != 0) {
+        unpremultiply(result);
+    }
+    if (!deep) {
+        to_srgb(result, colours.sdr);
+    }
     return result;
 }
 

@@ -1,5 +1,6 @@
 // The colour step through lcms2: profiles and primaries from files, turned into sRGB.
 #include "toolkit/pictures/colour/colour.h"
+#include "toolkit/pictures/colour/transform.h"
 
 #include <lcms2.h>
 
@@ -23,10 +24,6 @@ struct ProfileCloser {
     void operator()(void* profile) const { cmsCloseProfile(profile); }
 };
 using Profile = std::unique_ptr<void, ProfileCloser>;
-struct TransformDeleter {
-    void operator()(void* transform) const { cmsDeleteTransform(transform); }
-};
-using Transform = std::unique_ptr<void, TransformDeleter>;
 
 Profile open_profile(std::span<const std::uint8_t> icc)
 {
@@ -70,6 +67,23 @@ Transform to_srgb_from(const Profile& from, cmsUInt32Number input_format)
 }
 
 } // namespace
+
+void TransformDeleter::operator()(void* transform) const
+{
+    cmsDeleteTransform(transform);
+}
+
+Transform transform_to_srgb(const ColourDescription& description, Stored stored,
+                            std::uint32_t input_format)
+{
+    const Profile profile = description.icc.empty() ? primaries_profile(description.primaries)
+                                                    : open_profile(description.icc);
+    if (!profile || cmsGetColorSpace(profile.get()) !=
+                        (stored == Stored::grey ? cmsSigGrayData : cmsSigRgbData)) {
+        return nullptr;
+    }
+    return to_srgb_from(profile, input_format);
+}
 
 RgbPrimaries adobe_rgb()
 {
@@ -144,18 +158,10 @@ void to_srgb(QImage& image, const ColourDescription& description, Stored stored)
         (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)) {
         return;
     }
-    const Profile profile = description.icc.empty() ? primaries_profile(description.primaries)
-                                                    : open_profile(description.icc);
-    if (!profile) {
-        return;
-    }
-    const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
-    const bool grey = space == cmsSigGrayData;
-    if (space != (stored == Stored::grey ? cmsSigGrayData : cmsSigRgbData)) {
-        return;
-    }
+    const bool grey = stored == Stored::grey;
     // A grey picture is decoded with three equal channels; its profile reads one of them.
-    const Transform transform = to_srgb_from(profile, grey ? TYPE_GRAY_8 : qrgb_layout);
+    const Transform transform =
+        transform_to_srgb(description, stored, grey ? TYPE_GRAY_8 : qrgb_layout);
     if (!transform) {
         return;
     }
