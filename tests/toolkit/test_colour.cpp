@@ -386,6 +386,30 @@ TEST_F(ToolkitColour, HlgReferenceWhiteIsTheScreensWhite)
     EXPECT_GE(support::srgb_to_lab(shown.rgb[2]).l, support::srgb_to_lab(shown.rgb[0]).l);
 }
 
+// A photo with an HDR gain map, from libavif's test pictures: an SDR screen shows its base
+// picture, in the base picture's own colours, and leaves the gain map aside.
+TEST_F(ToolkitColour, AGainMapPhotoShowsItsBasePicture)
+{
+    const std::filesystem::path file =
+        std::filesystem::path(TAVELIN_CORPUS_DIR) / "libavif/seine_sdr_gainmap_srgb.avif";
+    if (!std::filesystem::exists(file)) {
+        GTEST_SKIP() << "no picture corpus at " << TAVELIN_CORPUS_DIR;
+    }
+    std::ifstream in(file, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Pixels base = heif_stored(bytes);
+    const Pixels shown = tk::testing::decode(tk::PictureBytes(bytes));
+    ASSERT_EQ(shown.width, base.width);
+    ASSERT_EQ(shown.height, base.height);
+    std::vector<Lab> wanted;
+    for (const std::uint32_t rgb : base.rgb) {
+        wanted.push_back(support::srgb_to_lab(rgb));
+    }
+    const Gap g = gap(shown, wanted);
+    EXPECT_LE(g.mean, 0.5);
+    EXPECT_LE(g.worst, 1.0);
+}
+
 struct JpegError {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
