@@ -1,8 +1,7 @@
 // The colour step: pictures whose files say what their colours mean are shown in sRGB as a
 // colour-managed viewer shows them, measured in CIEDE2000 against lcms2 in floating point;
 // what no file describes, or describes with a profile that cannot be used, is left as stored.
-#include "tests/support/colour_difference.h"
-#include "tests/toolkit/fixtures.h"
+#include "tests/toolkit/colour_checks.h"
 #include "tests/toolkit/test_window.h"
 
 #include <gtest/gtest.h>
@@ -72,65 +71,7 @@ TEST(ColourDifference, GivesSharmaWuAndDalalsPublishedValues)
     }
 }
 
-// Everyday colours, and the corners of the stored gamut that an sRGB screen cannot show.
-Pixels colour_chart(bool grey)
-{
-    std::vector<std::uint32_t> colours = {
-        0xE0AC8E, 0x6A9FD8, 0x4F8A3C, 0xC8242B, 0xF2D13A, 0x3BB8C8, 0x7D4BA0, 0x808080,
-        0x202428, 0xF5F5F5, 0xB07050, 0x1E3C78, 0xFF0000, 0x00FF00, 0x0000FF, 0x00FFFF};
-    if (grey) {
-        for (std::uint32_t& colour : colours) {
-            const std::uint32_t level = (colour >> 8) & 0xFF;
-            colour = level * 0x010101;
-        }
-    }
-    return fixtures::blocks(4, 4, colours);
-}
-
-struct ProfileCloser {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
-};
-
-// What an sRGB screen shows of the stored numbers, as lcms2 renders them in floating point.
-std::vector<Lab> reference(const Pixels& stored, const Bytes& icc, bool grey)
-{
-    const std::unique_ptr<void, ProfileCloser> from(
-        cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
-    const std::unique_ptr<void, ProfileCloser> srgb(cmsCreate_sRGBProfile());
-    cmsHTRANSFORM transform =
-        cmsCreateTransform(from.get(), grey ? TYPE_GRAY_DBL : TYPE_RGB_DBL, srgb.get(),
-                           TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
-    std::vector<Lab> shown;
-    for (const std::uint32_t rgb : stored.rgb) {
-        const double in[3] = {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
-                              (rgb & 0xFF) / 255.0};
-        double out[3] = {};
-        cmsDoTransform(transform, grey ? &in[1] : in, out, 1);
-        for (double& channel : out) {
-            channel = std::clamp(channel, 0.0, 1.0);
-        }
-        shown.push_back(support::srgb_to_lab(out[0], out[1], out[2]));
-    }
-    cmsDeleteTransform(transform);
-    return shown;
-}
-
-struct Gap {
-    double mean = 0;
-    double worst = 0;
-};
-
-Gap gap(const Pixels& shown, const std::vector<Lab>& wanted)
-{
-    Gap result;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        const double d = delta_e_2000(support::srgb_to_lab(shown.rgb[i] & 0xFFFFFF), wanted[i]);
-        result.mean += d / static_cast<double>(wanted.size());
-        result.worst = std::max(result.worst, d);
-    }
-    return result;
-}
-
+using namespace colour_checks;
 using ToolkitColour = test_window::WindowTest;
 
 TEST_F(ToolkitColour, TaggedPicturesAreShownInSrgbAsAColourManagedViewerShowsThem)
@@ -213,203 +154,6 @@ TEST_F(ToolkitColour, UnusableDescriptionsLeaveThePictureAsStored)
     }
 }
 
-// A HEIF file's primary image as libheif decodes it, with its ICC profile: the numbers it
-// stores, before any colour step.
-Pixels heif_stored(const Bytes& file, Bytes* icc = nullptr)
-{
-    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                              heif_context_free);
-    heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(), nullptr);
-    heif_image_handle* handle = nullptr;
-    heif_context_get_primary_image_handle(context.get(), &handle);
-    heif_image* image = nullptr;
-    heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
-    if (icc != nullptr) {
-        icc->resize(heif_image_handle_get_raw_color_profile_size(handle));
-        heif_image_handle_get_raw_color_profile(handle, icc->data());
-    }
-    int stride = 0;
-    const std::uint8_t* plane =
-        heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-    Pixels stored{heif_image_get_width(image, heif_channel_interleaved),
-                  heif_image_get_height(image, heif_channel_interleaved),
-                  {}};
-    for (int y = 0; y < stored.height; ++y) {
-        for (int x = 0; x < stored.width; ++x) {
-            const std::uint8_t* p = plane + static_cast<std::ptrdiff_t>(y) * stride + 3 * x;
-            stored.rgb.push_back((std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]);
-        }
-    }
-    heif_image_release(image);
-    heif_image_handle_release(handle);
-    return stored;
-}
-
-TEST_F(ToolkitColour, PhotoFormatsAreShownInSrgbAsTheirColourBoxesSay)
-{
-    const Pixels chart = colour_chart(false);
-    const Bytes p3 = fixtures::icc_profile(Gamut::display_p3);
-    const Bytes adobe = fixtures::icc_profile(Gamut::adobe_rgb);
-    const Bytes bt2020 = fixtures::icc_profile(Gamut::bt2020);
-    using fixtures::HeifCodec;
-    struct Case {
-        const char* what;
-        Bytes file;
-        Bytes icc; // of the reference
-        bool heif = true;
-    };
-    const Case cases[] = {
-        {"HEIC, Display P3 profile", fixtures::heif(chart, HeifCodec::hevc, 1, {p3}), p3},
-        {"AVIF, Adobe RGB profile", fixtures::heif(chart, HeifCodec::av1, 1, {adobe}), adobe},
-        // libheif 1.15 writes an nclx box for AV1 only; phones write HEIC with a profile.
-        {"AVIF, nclx Display P3", fixtures::heif(chart, HeifCodec::av1, 1, {{}, 12, 13}), p3},
-        {"AVIF, nclx BT.2020", fixtures::heif(chart, HeifCodec::av1, 1, {{}, 9, 14}), bt2020},
-        {"JPEG XL, Display P3 profile", fixtures::jxl(chart, 1, p3), p3, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Pixels stored = c.heif ? heif_stored(c.file) : chart;
-        const Pixels shown = tk::testing::decode(tk::PictureBytes(c.file));
-        ASSERT_EQ(shown.rgb.size(), stored.rgb.size());
-        const Gap g = gap(shown, reference(stored, c.icc, false));
-        EXPECT_LE(g.mean, 0.5);
-        EXPECT_LE(g.worst, 1.0);
-        EXPECT_GT(gap(stored, reference(stored, c.icc, false)).worst, 2.0);
-    }
-}
-
-// An iPhone-style grid HEIC with a Display P3 profile, from pillow-heif's test pictures.
-TEST_F(ToolkitColour, AGridHeicFromAPhoneIsShownThroughItsProfile)
-{
-    const std::filesystem::path file =
-        std::filesystem::path(TAVELIN_CORPUS_DIR) / "pillow-heif/heif_other/pug.heic";
-    if (!std::filesystem::exists(file)) {
-        GTEST_SKIP() << "no picture corpus at " << TAVELIN_CORPUS_DIR;
-    }
-    std::ifstream in(file, std::ios::binary);
-    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Bytes icc;
-    const Pixels stored = heif_stored(bytes, &icc);
-    ASSERT_FALSE(icc.empty());
-    const Pixels shown = tk::testing::decode(tk::PictureBytes(bytes));
-    ASSERT_EQ(shown.rgb.size(), stored.rgb.size());
-    const Gap g = gap(shown, reference(stored, icc, false));
-    EXPECT_LE(g.mean, 0.5);
-    EXPECT_LE(g.worst, 1.0);
-}
-
-// The 10-bit PQ sample of light in cd/m² (SMPTE ST 2084).
-std::uint16_t pq_sample(double nits)
-{
-    constexpr double m1 = 2610.0 / 16384;
-    constexpr double m2 = 2523.0 / 4096 * 128;
-    constexpr double c1 = 3424.0 / 4096;
-    constexpr double c2 = 2413.0 / 4096 * 32;
-    constexpr double c3 = 2392.0 / 4096 * 32;
-    const double y = std::pow(nits / 10000, m1);
-    return static_cast<std::uint16_t>(
-        std::lround(std::pow((c1 + c2 * y) / (1 + c3 * y), m2) * 1023));
-}
-
-// Linear sRGB light as BT.2020's primaries hold it (ITU-R BT.2087's matrix).
-std::array<double, 3> srgb_in_bt2020(const std::array<double, 3>& c)
-{
-    return {0.6274 * c[0] + 0.3293 * c[1] + 0.0433 * c[2],
-            0.0691 * c[0] + 0.9195 * c[1] + 0.0114 * c[2],
-            0.0164 * c[0] + 0.0880 * c[1] + 0.8956 * c[2]};
-}
-
-double hue_gap(double first, double second)
-{
-    const double gap = std::abs(first - second);
-    return std::min(gap, 360 - gap);
-}
-
-// A PQ picture in BT.2020, which does not say how bright it gets: a grey ramp up to
-// 4000 cd/m², diffuse white, sRGB colours at 100 cd/m² and BT.2020's own green, which no sRGB
-// screen shows.
-TEST_F(ToolkitColour, PqPictureIsToneMappedWithDiffuseWhiteAsTheScreensWhite)
-{
-    const double ramp[] = {0.5, 2, 5, 10, 20, 50, 100, 150, 203, 300, 500, 700, 1000, 4000};
-    const std::array<double, 3> colours[] = {
-        {1, 0.5, 0.1}, {0.2, 0.6, 1}, {0.1, 0.8, 0.3}, {0.9, 0.2, 0.6}, {0, 0, 1}};
-    std::vector<std::array<std::uint16_t, 3>> samples;
-    for (const double nits : ramp) {
-        const std::uint16_t v = pq_sample(nits);
-        samples.push_back({v, v, v});
-    }
-    for (const auto& colour : colours) {
-        const auto wide = srgb_in_bt2020(colour);
-        samples.push_back(
-            {pq_sample(100 * wide[0]), pq_sample(100 * wide[1]), pq_sample(100 * wide[2])});
-    }
-    samples.push_back({pq_sample(0), pq_sample(100), pq_sample(0)});
-    const std::size_t count = samples.size();
-    const Bytes file = fixtures::avif_deep(samples, static_cast<int>(count), {9, 16});
-    const Pixels shown = tk::testing::decode(tk::PictureBytes(file));
-    ASSERT_EQ(shown.rgb.size(), 4 * count);
-    // Each sample is a block of 2 x 2 pixels.
-    const auto at = [&shown](std::size_t i) { return shown.rgb[2 * i]; };
-
-    const std::size_t white = 8;
-    EXPECT_LE(delta_e_2000(support::srgb_to_lab(at(white)), support::srgb_to_lab(0xFFFFFF)), 2.0);
-    for (std::size_t i = 1; i < std::size(ramp); ++i) {
-        SCOPED_TRACE(ramp[i]);
-        const double before = support::srgb_to_lab(at(i - 1)).l;
-        const double now = support::srgb_to_lab(at(i)).l;
-        // Brighter light is never shown darker, and up to the peak always brighter.
-        EXPECT_GE(now, before);
-        if (ramp[i] <= 1000) {
-            EXPECT_GT(now, before);
-        }
-    }
-    for (std::size_t i = 0; i <= std::size(colours); ++i) {
-        SCOPED_TRACE(i);
-        const Lab seen = support::srgb_to_lab(at(std::size(ramp) + i));
-        // BT.2020's green in linear sRGB: beyond the gamut, so desaturated, its hue kept.
-        const std::array<double, 3> wanted =
-            i < std::size(colours) ? colours[i] : std::array<double, 3>{-0.5876, 1.1329, -0.1006};
-        const Lab meant = support::linear_srgb_to_lab(wanted[0], wanted[1], wanted[2]);
-        EXPECT_LE(hue_gap(support::hue_angle(seen), support::hue_angle(meant)), 5.0);
-    }
-}
-
-// An HLG picture: its reference white, 75 % of the signal, is the screen's white.
-TEST_F(ToolkitColour, HlgReferenceWhiteIsTheScreensWhite)
-{
-    const auto v = static_cast<std::uint16_t>(std::lround(0.75 * 1023));
-    const Bytes file = fixtures::avif_deep({{v, v, v}, {1023, 1023, 1023}}, 2, {9, 18});
-    const Pixels shown = tk::testing::decode(tk::PictureBytes(file));
-    ASSERT_EQ(shown.rgb.size(), 8u);
-    EXPECT_LE(delta_e_2000(support::srgb_to_lab(shown.rgb[0]), support::srgb_to_lab(0xFFFFFF)),
-              2.0);
-    EXPECT_GE(support::srgb_to_lab(shown.rgb[2]).l, support::srgb_to_lab(shown.rgb[0]).l);
-}
-
-// A photo with an HDR gain map, from libavif's test pictures: an SDR screen shows its base
-// picture, in the base picture's own colours, and leaves the gain map aside.
-TEST_F(ToolkitColour, AGainMapPhotoShowsItsBasePicture)
-{
-    const std::filesystem::path file =
-        std::filesystem::path(TAVELIN_CORPUS_DIR) / "libavif/seine_sdr_gainmap_srgb.avif";
-    if (!std::filesystem::exists(file)) {
-        GTEST_SKIP() << "no picture corpus at " << TAVELIN_CORPUS_DIR;
-    }
-    std::ifstream in(file, std::ios::binary);
-    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const Pixels base = heif_stored(bytes);
-    const Pixels shown = tk::testing::decode(tk::PictureBytes(bytes));
-    ASSERT_EQ(shown.width, base.width);
-    ASSERT_EQ(shown.height, base.height);
-    std::vector<Lab> wanted;
-    for (const std::uint32_t rgb : base.rgb) {
-        wanted.push_back(support::srgb_to_lab(rgb));
-    }
-    const Gap g = gap(shown, wanted);
-    EXPECT_LE(g.mean, 0.5);
-    EXPECT_LE(g.worst, 1.0);
-}
-
 struct JpegError {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
@@ -450,14 +194,11 @@ std::vector<std::uint8_t> cmyk_samples(const Bytes& file, int& width, int& heigh
 // from libjpeg-turbo's own test pictures.
 TEST_F(ToolkitColour, CmykWithItsProfileIsShownAsLcms2RendersItsInks)
 {
-    const std::filesystem::path file = std::filesystem::path(TAVELIN_CORPUS_DIR) /
-                                       "libjpeg-turbo-seed-corpora/bugs/decompress/8bit/"
-                                       "testorig_rot180_cmyk_411_q50_opt_rst1B_test1icc.jpg";
-    if (!std::filesystem::exists(file)) {
+    const Bytes bytes = corpus_file("libjpeg-turbo-seed-corpora/bugs/decompress/8bit/"
+                                    "testorig_rot180_cmyk_411_q50_opt_rst1B_test1icc.jpg");
+    if (bytes.empty()) {
         GTEST_SKIP() << "no picture corpus at " << TAVELIN_CORPUS_DIR;
     }
-    std::ifstream in(file, std::ios::binary);
-    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     int width = 0;
     int height = 0;
     const std::vector<std::uint8_t> inks = cmyk_samples(bytes, width, height);
