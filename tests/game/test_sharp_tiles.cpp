@@ -1,10 +1,10 @@
 // Tiles as sharp as their pieces allow: each shows its piece averaged over the area under
 // each of its pixels, and a piece of the tile's own size pixel for pixel, at any screen scale;
 // a big JPEG is held with fewer pixels, yet reads back at natural size.
-#include "tests/support/photo_scene.h"
-#include "tests/support/tile_fidelity.h"
 #include "tests/game/fixture.h"
 #include "tests/game/pictures.h"
+#include "tests/support/photo_scene.h"
+#include "tests/support/tile_fidelity.h"
 #include "tests/toolkit/fixtures.h"
 #include "toolkit/testing/window_behaviour.h"
 
