@@ -10,7 +10,7 @@ set -uo pipefail
 seconds=${1:?usage: fuzz/run.sh SECONDS [BUILD_FOLDER]}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${2:-$root/build-fuzz}
-targets=(fuzz_load_image fuzz_pcx fuzz_canvas fuzz_heif fuzz_webp fuzz_jxl fuzz_exif)
+targets=(fuzz_load_image fuzz_pcx fuzz_canvas fuzz_heif fuzz_webp fuzz_jxl fuzz_exif fuzz_colour)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DTAVELIN_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&

@@ -6,14 +6,18 @@
 #include "ids/controls.h"
 #include "picture/intake.h"
 
+#include "toolkit/pictures/colour/colour.h"
 #include "toolkit/testing/testing.h"
 #include "toolkit/toolkit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -149,6 +153,115 @@ TEST(HostileFuzzFindings, JpegClaimingFourBillionPixelsIsRefused)
 
     const std::vector<std::uint8_t> huge = tiny_jpeg(65500, 65500);
     EXPECT_EQ(tk::load_image(tk::PictureBytes(huge.data(), huge.size())), 0U);
+}
+
+// Primaries whose chromaticities are no colours, and primaries that span no colours.
+struct OddPrimaries {
+    const char* what;
+    std::array<double, 8> xy; // white, red, green, blue
+};
+const std::array<OddPrimaries, 5> odd_primaries{{
+    {"white with y 0", {0.3127, 0, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06}},
+    {"red past x + y = 1", {0.3127, 0.3290, 0.64, 0.43, 0.30, 0.60, 0.15, 0.06}},
+    {"green with a negative x", {0.3127, 0.3290, 0.64, 0.33, -0.30, 0.60, 0.15, 0.06}},
+    {"white not a number", {NAN, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06}},
+    {"red and green alike", {0.3127, 0.3290, 0.64, 0.33, 0.64, 0.33, 0.15, 0.06}},
+}};
+
+// Such primaries describe no picture, and leave it as it was. lcms2 built a profile from
+// them all the same, whose matrix took white to black or to any colour (fuzz_colour, within
+// seconds); and describes() said yes to primaries from which no transform could be built.
+TEST(HostileFuzzFindings, PrimariesThatAreNoColoursDescribeNothing)
+{
+    QImage picture(3, 1, QImage::Format_RGB32);
+    picture.setPixel(0, 0, 0xFFFFFFFF);
+    picture.setPixel(1, 0, 0xFF808080);
+    picture.setPixel(2, 0, 0xFF4080C0);
+    for (const OddPrimaries& odd : odd_primaries) {
+        SCOPED_TRACE(odd.what);
+        const tk::ColourDescription description{{}, {odd.xy, 2.2, tk::ToneCurve::power}};
+        EXPECT_FALSE(tk::describes(description, tk::Stored::rgb));
+        QImage turned = picture.copy();
+        tk::to_srgb(turned, description);
+        EXPECT_EQ(turned, picture);
+    }
+}
+
+// An ICC profile of nothing but its header: a display's, of colours, without a tag. lcms2 opens
+// it, but builds no transform from it.
+fixtures::Bytes tagless_rgb_profile()
+{
+    fixtures::Bytes icc(132, 0); // the header, then a tag count of 0
+    const auto put = [&icc](std::size_t at, std::string_view text) {
+        std::copy(text.begin(), text.end(), icc.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    icc[3] = 132;  // size
+    icc[8] = 0x04; // version 4
+    put(12, "mntr");
+    put(16, "RGB ");
+    put(20, "XYZ ");
+    put(36, "acsp");
+    return icc;
+}
+
+// describes() answers for the colour step: it said yes to a profile of the picture's colour
+// space even where the step could build no transform from it (found reading the step, which
+// fuzz_colour's oracles cannot see).
+TEST(HostileFuzzFindings, ProfileThatBuildsNoTransformDescribesNothing)
+{
+    const tk::ColourDescription description{tagless_rgb_profile(), {}};
+    EXPECT_FALSE(tk::describes(description, tk::Stored::rgb));
+    QImage picture(2, 1, QImage::Format_RGB32);
+    picture.fill(0xFF4080C0);
+    QImage turned = picture.copy();
+    tk::to_srgb(turned, description);
+    EXPECT_EQ(turned, picture);
+}
+
+// A cHRM chunk: big-endian numbers in units of 1/100000.
+fixtures::Bytes chrm_data(const std::array<double, 8>& xy)
+{
+    fixtures::Bytes data;
+    for (const double value : xy) {
+        const auto number = static_cast<std::uint32_t>(std::lround(value * 1e5));
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            data.push_back(static_cast<std::uint8_t>(number >> shift));
+        }
+    }
+    return data;
+}
+
+// A PNG whose cHRM beside its gAMA holds such primaries is shown untagged, as libpng shows it:
+// libpng, which checks cHRM, drops the file's description, gAMA included. One whose iCCP holds
+// a profile that builds no transform is shown with its gAMA, which libpng applies. The toolkit
+// took the gAMA away from libpng for a colour step that made the picture black, took it to
+// wild colours, or did nothing.
+TEST(HostileFuzzFindings, PngWhoseDescriptionBuildsNoTransformIsShownAsLibpngShowsIt)
+{
+    Pixels picture = fixtures::solid(3, 1, 0x808080);
+    picture.rgb[1] = 0x4080C0;
+    picture.rgb[2] = 0xC06020;
+    const fixtures::Bytes plain =
+        fixtures::without_colour_chunks(fixtures::png(picture, fixtures::Png::rgb));
+    // Samples that are light itself (a gamma of 1), far from what sRGB's numbers mean.
+    const fixtures::Bytes linear =
+        fixtures::with_png_chunk(plain, "gAMA", fixtures::Bytes{0x00, 0x01, 0x86, 0xA0});
+    const auto decoded = [](const fixtures::Bytes& file) {
+        return tk::testing::decode(tk::PictureBytes(file.data(), file.size())).rgb;
+    };
+    const std::vector<std::uint32_t> untagged = decoded(plain);
+    const std::vector<std::uint32_t> gamma_alone = decoded(linear);
+    ASSERT_EQ(untagged.size(), 3U);
+    ASSERT_NE(gamma_alone, untagged) << "libpng does not apply the gAMA";
+    for (const OddPrimaries& odd : odd_primaries) {
+        if (!std::ranges::all_of(odd.xy, [](double value) { return value >= 0; })) {
+            continue; // a cHRM holds neither a negative number nor NaN
+        }
+        SCOPED_TRACE(odd.what);
+        EXPECT_EQ(decoded(fixtures::with_png_chunk(linear, "cHRM", chrm_data(odd.xy))), untagged);
+    }
+    SCOPED_TRACE("a profile without a tag");
+    EXPECT_EQ(decoded(fixtures::with_png_icc(linear, tagless_rgb_profile())), gamma_alone);
 }
 
 constexpr std::uint32_t window_id = 0x46460001;

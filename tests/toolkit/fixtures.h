@@ -111,6 +111,8 @@ Bytes icc_profile(Gamut gamut);
 // part_size bytes, in an iCCP chunk, or in an ICCP chunk.
 Bytes with_jpeg_icc(const Bytes& jpeg, const Bytes& icc, std::size_t part_size = 65519);
 Bytes with_png_icc(Bytes png, const Bytes& icc);
+// The PNG with a chunk of this type and data right after IHDR.
+Bytes with_png_chunk(Bytes png, std::string_view type, const Bytes& data);
 Bytes with_webp_icc(const Bytes& webp, const Bytes& icc);
 // A JPEG with an Exif block whose interoperability index, "R03", names Adobe RGB.
 Bytes with_exif_adobe_rgb(const Bytes& jpeg);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 namespace fixtures {
 
@@ -120,21 +122,28 @@ Bytes with_jpeg_icc(const Bytes& jpeg, const Bytes& icc, std::size_t part_size)
     return result;
 }
 
+Bytes with_png_chunk(Bytes png, std::string_view type, const Bytes& data)
+{
+    Bytes chunk;
+    append_be32(chunk, static_cast<std::uint32_t>(data.size()));
+    chunk.insert(chunk.end(), type.begin(), type.end());
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    append_be32(chunk, static_cast<std::uint32_t>(
+                           crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4))));
+    constexpr std::ptrdiff_t after_ihdr = 8 + 25;
+    png.insert(png.begin() + after_ihdr, chunk.begin(), chunk.end());
+    return png;
+}
+
 Bytes with_png_icc(Bytes png, const Bytes& icc)
 {
     uLongf packed_size = compressBound(static_cast<uLong>(icc.size()));
     Bytes packed(packed_size);
     compress(packed.data(), &packed_size, icc.data(), static_cast<uLong>(icc.size()));
     packed.resize(packed_size);
-    Bytes chunk;
-    append_be32(chunk, static_cast<std::uint32_t>(5 + packed.size())); // "icc", 0, method 0
-    chunk.insert(chunk.end(), {'i', 'C', 'C', 'P', 'i', 'c', 'c', 0, 0});
-    chunk.insert(chunk.end(), packed.begin(), packed.end());
-    append_be32(chunk, static_cast<std::uint32_t>(
-                           crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4))));
-    constexpr std::ptrdiff_t after_ihdr = 8 + 25;
-    png.insert(png.begin() + after_ihdr, chunk.begin(), chunk.end());
-    return png;
+    Bytes data{'i', 'c', 'c', 0, 0}; // the profile's name, its end, compression method 0
+    data.insert(data.end(), packed.begin(), packed.end());
+    return with_png_chunk(std::move(png), "iCCP", data);
 }
 
 Bytes with_webp_icc(const Bytes& webp, const Bytes& icc)

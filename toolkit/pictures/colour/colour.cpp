@@ -35,9 +35,24 @@ Profile open_profile(std::span<const std::uint8_t> icc)
     return Profile(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
 }
 
+// The chromaticities of real colours: x at least 0, y above 0, x + y at most 1. lcms2 builds a
+// profile from any numbers, NaN included, whose matrix then takes white to any colour at all.
+bool chromaticities(const std::array<double, 8>& xy)
+{
+    for (std::size_t i = 0; i < xy.size(); i += 2) {
+        if (!(xy[i] >= 0 && xy[i + 1] > 0 && xy[i] + xy[i + 1] <= 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 Profile primaries_profile(const RgbPrimaries& primaries)
 {
     const auto& xy = primaries.xy;
+    if (!chromaticities(xy)) {
+        return nullptr;
+    }
     const cmsCIExyY white{xy[0], xy[1], 1.0};
     const cmsCIExyYTRIPLE rgb{{xy[2], xy[3], 1.0}, {xy[4], xy[5], 1.0}, {xy[6], xy[7], 1.0}};
     // Both sRGB's and BT.709's curves are lcms2's type 4: (a x + b)^g above d, c x below it.
@@ -66,6 +81,14 @@ Transform to_srgb_from(const Profile& from, cmsUInt32Number input_format)
                                         INTENT_RELATIVE_COLORIMETRIC, 0));
 }
 
+// The one road from a description to sRGB, which describes() answers for and to_srgb() takes.
+Transform transform_for(const ColourDescription& description, Stored stored)
+{
+    // A grey picture is decoded with three equal channels; its profile reads one of them.
+    return transform_to_srgb(description, stored,
+                             stored == Stored::grey ? TYPE_GRAY_8 : qrgb_layout);
+}
+
 } // namespace
 
 void TransformDeleter::operator()(void* transform) const
@@ -76,6 +99,9 @@ void TransformDeleter::operator()(void* transform) const
 Transform transform_to_srgb(const ColourDescription& description, Stored stored,
                             std::uint32_t input_format)
 {
+    if (description.empty()) {
+        return nullptr;
+    }
     const Profile profile = description.icc.empty() ? primaries_profile(description.primaries)
                                                     : open_profile(description.icc);
     if (!profile || cmsGetColorSpace(profile.get()) !=
@@ -144,27 +170,20 @@ RgbPrimaries h273_colours(int primaries, int transfer)
 
 bool describes(const ColourDescription& description, Stored stored)
 {
-    if (description.icc.empty()) {
-        return description.primaries.gamma > 0 && stored == Stored::rgb;
-    }
-    const Profile profile = open_profile(description.icc);
-    return profile && cmsGetColorSpace(profile.get()) ==
-                          (stored == Stored::grey ? cmsSigGrayData : cmsSigRgbData);
+    return transform_for(description, stored) != nullptr;
 }
 
 void to_srgb(QImage& image, const ColourDescription& description, Stored stored)
 {
-    if (image.isNull() || description.empty() ||
+    if (image.isNull() ||
         (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)) {
         return;
     }
-    const bool grey = stored == Stored::grey;
-    // A grey picture is decoded with three equal channels; its profile reads one of them.
-    const Transform transform =
-        transform_to_srgb(description, stored, grey ? TYPE_GRAY_8 : qrgb_layout);
+    const Transform transform = transform_for(description, stored);
     if (!transform) {
         return;
     }
+    const bool grey = stored == Stored::grey;
     const int width = image.width();
     std::vector<std::uint8_t> levels(grey ? static_cast<std::size_t>(width) : 0);
     for (int y = 0; y < image.height(); ++y) {

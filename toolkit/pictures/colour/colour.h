@@ -1,8 +1,9 @@
 // The colour step: a decoded picture's colours, as its file describes them, turned into sRGB.
 //
 // Every description comes from a file and is hostile: a profile that lcms2 refuses, one over
-// max_profile_bytes, or one whose colour space is not that of the pixels leaves the picture as
-// if untagged, with nothing printed. A picture without a description is never touched.
+// max_profile_bytes, one whose colour space is not that of the pixels, or primaries that are no
+// chromaticities of real colours leave the picture as if untagged, with nothing printed. A
+// picture without a description is never touched.
 // Rendering intent: relative colorimetric, without black point compensation, for every profile.
 #pragma once
 
@@ -51,8 +52,8 @@ struct ColourDescription {
 // of the other kind does not describe the picture.
 enum class Stored : std::uint8_t { rgb, grey };
 
-// True when the description can turn such pictures into sRGB: a profile lcms2 takes, of their
-// kind, or primaries with a tone curve for colours.
+// True when the description turns such pictures into sRGB: a profile lcms2 takes, of their
+// kind, or primaries with a tone curve for colours, from which lcms2 builds the transform.
 bool describes(const ColourDescription& description, Stored stored);
 
 // Turns the pixels of an opaque or non-premultiplied image (Format_RGB32 or Format_ARGB32) from
