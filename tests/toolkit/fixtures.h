@@ -94,6 +94,10 @@ struct HeifColour {
 // Lossy at quality 95; an orientation other than 1 becomes the container's rotation and mirror.
 Bytes heif(const Pixels& picture, HeifCodec codec, int orientation = 1,
            const HeifColour& colour = {});
+// A HEIF grid of rows x columns cells that are all the one picture of a file that heif() made,
+// at the size it was coded at; the grid declares width x height (in its header and its ispe).
+Bytes heif_grid(const Bytes& tile, int rows, int columns, std::uint32_t width,
+                std::uint32_t height);
 // Lossless, with the orientation in the codestream header, in sRGB or with the ICC profile.
 Bytes jxl(const Pixels& picture, int orientation = 1, const Bytes& icc = {});
 // A JPEG, PNG or WebP file with an Exif block that records the orientation (1 to 8).

@@ -9,6 +9,7 @@
 
 #include <avif/avif.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,7 @@ Decoder parsed(std::span<const std::uint8_t> bytes)
     decoder->maxThreads = 1;
     decoder->strictFlags = AVIF_STRICT_DISABLED; // as lenient as libheif, which reads the stills
     decoder->imageSizeLimit = static_cast<std::uint32_t>(max_picture_pixels);
+    decoder->imageDimensionLimit = static_cast<std::uint32_t>(max_picture_side);
     decoder->ignoreExif = AVIF_TRUE;
     decoder->ignoreXMP = AVIF_TRUE;
     if (avifDecoderSetIOMemory(decoder.get(), bytes.data(), bytes.size()) != AVIF_RESULT_OK ||
@@ -45,6 +47,14 @@ Decoder parsed(std::span<const std::uint8_t> bytes)
         !within_limits(decoder->image->width, decoder->image->height)) {
         return nullptr;
     }
+    // The AV1 data may code frames larger than the file declares, and dav1d would decode them
+    // whole. It refuses a frame of more pixels than the limit that it gets when libavif
+    // creates it, on the first frame: the declared picture's pixels, or those of a grid's
+    // tile as phones write them (512 x 512) twice over a side, which a small picture may fill
+    // in part.
+    constexpr std::uint32_t largest_tile = 1024 * 1024;
+    decoder->imageSizeLimit =
+        std::max(decoder->image->width * decoder->image->height, largest_tile);
     return decoder;
 }
 
