@@ -52,27 +52,39 @@ TEST(HostileCodedSizes, HeifCodingMoreThanItDeclaresIsRefusedUnallocated)
     }
 }
 
-// What phones and encoders write still decodes: HEVC coded in whole 64-pixel blocks, a grid,
-// and a grid of a small picture inside one tile.
-TEST(HostileCodedSizes, HeifCodedInBlocksAndTilesDecodes)
+// libjxl decoded all of the layer, for a picture of 64 x 64.
+TEST(HostileCodedSizes, JpegXlLayerLargerThanThePictureIsRefusedUnallocated)
 {
+    expect_refused_unallocated({"a layer of 2048 x 2048", fixtures::jxl_layer(64, 64, 2048, 2048)});
+}
+
+// What encoders write still decodes: HEVC coded in whole 64-pixel blocks, a grid, a grid of a
+// small picture inside one tile, and a JPEG XL layer within its picture. Each shows its colour
+// at the top left.
+TEST(HostileCodedSizes, CodedBlocksTilesAndLayersWithinTheirPictureDecode)
+{
+    constexpr std::uint32_t grey = 0x808080;
     const Bytes tile = fixtures::heif(fixtures::solid(64, 64, blue), HeifCodec::av1);
     const struct {
         const char* what;
         Bytes bytes;
         int width;
         int height;
+        std::uint32_t colour;
     } cases[] = {
-        {"HEVC of 61 x 45", fixtures::heif(fixtures::solid(61, 45, blue), HeifCodec::hevc), 61, 45},
-        {"a grid of 3 x 2 tiles", fixtures::heif_grid(tile, 2, 3, 192, 128), 192, 128},
-        {"a grid of 30 x 20 in one tile", fixtures::heif_grid(tile, 1, 1, 30, 20), 30, 20},
+        {"HEVC of 61 x 45", fixtures::heif(fixtures::solid(61, 45, blue), HeifCodec::hevc), 61, 45,
+         blue},
+        {"a grid of 3 x 2 tiles", fixtures::heif_grid(tile, 2, 3, 192, 128), 192, 128, blue},
+        {"a grid of 30 x 20 in one tile", fixtures::heif_grid(tile, 1, 1, 30, 20), 30, 20, blue},
+        {"a JPEG XL layer of 32 x 24 in 64 x 48", fixtures::jxl_layer(64, 48, 32, 24), 64, 48,
+         grey},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Pixels shown = tk::testing::decode(tk::PictureBytes(c.bytes));
         ASSERT_EQ(shown.width, c.width);
         ASSERT_EQ(shown.height, c.height);
-        EXPECT_LE(fixtures::channel_gap(shown.at(c.width - 1, c.height - 1), blue), 8);
+        EXPECT_LE(fixtures::channel_gap(shown.at(0, 0), c.colour), 8);
     }
 }
 

@@ -38,6 +38,8 @@ inline int channel_gap(std::uint32_t a, std::uint32_t b)
 // A picture of w x h whose pixels cycle through four colours, so that a swapped
 // row, column or channel shows.
 Pixels four_colour(int w, int h);
+// The picture's channels as R, G, B bytes, row by row.
+std::vector<std::uint8_t> rgb_bytes(const Pixels& picture);
 // A picture in one colour.
 Pixels solid(int w, int h, std::uint32_t rgb);
 // 8 x 8 blocks of one colour each, left to right and top to bottom: JPEG keeps
@@ -100,6 +102,8 @@ Bytes heif_grid(const Bytes& tile, int rows, int columns, std::uint32_t width,
                 std::uint32_t height);
 // Lossless, with the orientation in the codestream header, in sRGB or with the ICC profile.
 Bytes jxl(const Pixels& picture, int orientation = 1, const Bytes& icc = {});
+// A grey picture of width x height whose one layer, of its own size, the codestream crops to.
+Bytes jxl_layer(int width, int height, int layer_width, int layer_height);
 // A JPEG, PNG or WebP file with an Exif block that records the orientation (1 to 8).
 Bytes with_exif_orientation(const Bytes& file, int orientation);
 
