@@ -84,8 +84,16 @@ Bytes webp(const Pixels& picture); // lossless
 Bytes webp_animation(const std::vector<Pixels>& frames, int delay_ms);
 // An animation of the one frame, as the container of an animation holds it.
 Bytes webp_animation_of_one(const Pixels& frame);
+// What the frames of an AVIF sequence say of how they are shown, in the order that applies
+// them: a turn of rotation x 90 degrees anticlockwise, and a mirror (0: the top and bottom
+// exchanged, 1: the left and right; none for -1).
+struct AvifTransforms {
+    int rotation = 0;
+    int mirror = -1;
+};
 // An AVIF image sequence with no still image besides it.
-Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms);
+Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms,
+                    const AvifTransforms& transforms = {});
 enum class HeifCodec : std::uint8_t { hevc, av1 }; // HEIC or AVIF
 // What a HEIF file's colour box says: an ICC profile, else H.273 code points (0: no nclx box).
 struct HeifColour {

@@ -209,7 +209,8 @@ Bytes webp_animation_of_one(const Pixels& frame)
     return file;
 }
 
-Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms)
+Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms,
+                    const AvifTransforms& transforms)
 {
     const std::unique_ptr<avifEncoder, decltype(&avifEncoderDestroy)> encoder(avifEncoderCreate(),
                                                                               avifEncoderDestroy);
@@ -226,6 +227,14 @@ Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms)
         rgb.format = AVIF_RGB_FORMAT_RGB;
         rgb.pixels = rgb_pixels.data();
         rgb.rowBytes = static_cast<std::uint32_t>(frame.width * 3);
+        if (transforms.rotation != 0) {
+            image->irot.angle = static_cast<std::uint8_t>(transforms.rotation);
+            image->transformFlags |= AVIF_TRANSFORM_IROT;
+        }
+        if (transforms.mirror >= 0) {
+            image->imir.mode = static_cast<std::uint8_t>(transforms.mirror);
+            image->transformFlags |= AVIF_TRANSFORM_IMIR;
+        }
         if (avifImageRGBToYUV(image.get(), &rgb) != AVIF_RESULT_OK ||
             avifEncoderAddImage(encoder.get(), image.get(), delay_ms, AVIF_ADD_IMAGE_FLAG_NONE) !=
                 AVIF_RESULT_OK) {
