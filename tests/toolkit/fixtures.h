@@ -85,9 +85,14 @@ Bytes webp_animation(const std::vector<Pixels>& frames, int delay_ms);
 // An animation of the one frame, as the container of an animation holds it.
 Bytes webp_animation_of_one(const Pixels& frame);
 // What the frames of an AVIF sequence say of how they are shown, in the order that applies
-// them: a turn of rotation x 90 degrees anticlockwise, and a mirror (0: the top and bottom
-// exchanged, 1: the left and right; none for -1).
+// them: a clean aperture, the crop of crop_width x crop_height at (crop_x, crop_y) (none for a
+// width of 0), a turn of rotation x 90 degrees anticlockwise, and a mirror (0: the top and
+// bottom exchanged, 1: the left and right; none for -1).
 struct AvifTransforms {
+    int crop_x = 0;
+    int crop_y = 0;
+    int crop_width = 0;
+    int crop_height = 0;
     int rotation = 0;
     int mirror = -1;
 };

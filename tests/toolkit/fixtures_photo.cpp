@@ -227,6 +227,21 @@ Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms,
         rgb.format = AVIF_RGB_FORMAT_RGB;
         rgb.pixels = rgb_pixels.data();
         rgb.rowBytes = static_cast<std::uint32_t>(frame.width * 3);
+        if (transforms.crop_width > 0) {
+            // The box as the crop's centre, offset from the frame's, in halves of a pixel; past
+            // the frame as readily as within it.
+            image->clap = {static_cast<std::uint32_t>(transforms.crop_width),
+                           1,
+                           static_cast<std::uint32_t>(transforms.crop_height),
+                           1,
+                           static_cast<std::uint32_t>(2 * transforms.crop_x +
+                                                      transforms.crop_width - frame.width),
+                           2,
+                           static_cast<std::uint32_t>(2 * transforms.crop_y +
+                                                      transforms.crop_height - frame.height),
+                           2};
+            image->transformFlags |= AVIF_TRANSFORM_CLAP;
+        }
         if (transforms.rotation != 0) {
             image->irot.angle = static_cast<std::uint8_t>(transforms.rotation);
             image->transformFlags |= AVIF_TRANSFORM_IROT;

@@ -1,5 +1,5 @@
-// AVIF sequences through the photo codecs' module: each frame turned and mirrored as the
-// container says.
+// AVIF sequences through the photo codecs' module: each frame cut to its clean aperture, then
+// turned and mirrored as the container says.
 #include "tests/toolkit/fixtures.h"
 #include "toolkit/pictures/codecs/codecs.h"
 
@@ -15,7 +15,7 @@ using fixtures::Pixels;
 
 constexpr int block = 16;
 
-// 4 x 3 blocks of 16 pixels, each its own colour, so that any turn or mirror shows; the
+// 4 x 3 blocks of 16 pixels, each its own colour, so that any cut, turn or mirror shows; the
 // colours run the other way round when reversed.
 Pixels blocks(bool reversed)
 {
@@ -32,10 +32,19 @@ Pixels blocks(bool reversed)
     return picture;
 }
 
-// The picture as the transforms show it.
+// The picture as the transforms show it; a crop that reaches past the picture is none.
 Pixels shown(const Pixels& stored, const AvifTransforms& t)
 {
     Pixels picture = stored;
+    if (t.crop_width > 0 && t.crop_x + t.crop_width <= stored.width &&
+        t.crop_y + t.crop_height <= stored.height) {
+        picture = {t.crop_width, t.crop_height, {}};
+        for (int y = 0; y < t.crop_height; ++y) {
+            for (int x = 0; x < t.crop_width; ++x) {
+                picture.rgb.push_back(stored.at(t.crop_x + x, t.crop_y + y));
+            }
+        }
+    }
     for (int turn = 0; turn < t.rotation; ++turn) { // a quarter anticlockwise
         Pixels turned{picture.height, picture.width, {}};
         for (int y = 0; y < turned.height; ++y) {
@@ -73,7 +82,7 @@ void expect_frame(const QImage& frame, const Pixels& expected)
     }
 }
 
-TEST(AvifSequences, FramesAreTurnedAndMirroredInTheContainersOrder)
+TEST(AvifSequences, FramesAreCutTurnedAndMirroredInTheContainersOrder)
 {
     std::string why;
     const tk::PhotoCodecs* codecs = tk::load_photo_codecs(TAVELIN_TEST_PHOTO_CODECS, why);
@@ -91,6 +100,10 @@ TEST(AvifSequences, FramesAreTurnedAndMirroredInTheContainersOrder)
         {"top and bottom exchanged", {.mirror = 0}},
         {"left and right exchanged", {.mirror = 1}},
         {"turned, then mirrored", {.rotation = 1, .mirror = 0}},
+        {"cut", {.crop_x = 16, .crop_y = 16, .crop_width = 48, .crop_height = 32}},
+        {"cut, turned and mirrored", {16, 0, 32, 48, 3, 1}},
+        // Past the frame: no clean aperture, the whole frame.
+        {"cut past the frame", {.crop_x = 32, .crop_width = 48, .crop_height = 48}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -58,8 +58,8 @@ Decoder parsed(std::span<const std::uint8_t> bytes)
     return decoder;
 }
 
-// The frame just decoded, upright as its rotation and mirror say (turned first, then
-// mirrored, as the container orders them).
+// The frame just decoded, cut to its clean aperture and upright as its rotation and mirror
+// say, in the order that the container applies them: cut, turned, mirrored.
 QImage current_frame(const avifDecoder& decoder)
 {
     const avifImage& frame = *decoder.image;
@@ -108,6 +108,18 @@ QImage current_frame(const avifDecoder& decoder)
     }
     if (image.isNull()) {
         return {};
+    }
+    if ((frame.transformFlags & AVIF_TRANSFORM_CLAP) != 0) {
+        // libavif's reading of the box keeps to the rules of its fractions and refuses, without
+        // overflow, a crop that is not of whole pixels within the frame or that splits a
+        // subsampled chroma pixel; such a box is ignored.
+        avifCropRect crop{};
+        avifDiagnostics diagnostics{};
+        if (avifCropRectConvertCleanApertureBox(&crop, &frame.clap, frame.width, frame.height,
+                                                frame.yuvFormat, &diagnostics) == AVIF_TRUE) {
+            image = image.copy(static_cast<int>(crop.x), static_cast<int>(crop.y),
+                               static_cast<int>(crop.width), static_cast<int>(crop.height));
+        }
     }
     if ((frame.transformFlags & AVIF_TRANSFORM_IROT) != 0 && frame.irot.angle % 4 != 0) {
         image = image.transformed(QTransform().rotate(-90.0 * (frame.irot.angle % 4)));
