@@ -117,4 +117,24 @@ TEST(AvifSequences, FramesAreCutTurnedAndMirroredInTheContainersOrder)
     }
 }
 
+// libavif 0.11 gives no count of repetitions: the player starts again after the last frame,
+// round after round.
+TEST(AvifSequences, PlayOverAgainAfterTheLastFrame)
+{
+    std::string why;
+    const tk::PhotoCodecs* codecs = tk::load_photo_codecs(TAVELIN_TEST_PHOTO_CODECS, why);
+    ASSERT_NE(codecs, nullptr) << why;
+    const Pixels first = blocks(false);
+    const Pixels second = blocks(true);
+    const Bytes sequence = fixtures::avif_sequence({first, second}, 40);
+    const std::unique_ptr<tk::FramePlayer> player = codecs->play_avif(sequence);
+    ASSERT_NE(player, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        int delay_ms = 0;
+        expect_frame(player->next(delay_ms), first);
+        expect_frame(player->next(delay_ms), second);
+    }
+}
+
 } // namespace

@@ -130,6 +130,7 @@ QImage current_frame(const avifDecoder& decoder)
     return image;
 }
 
+// Plays the frames in order, over again forever: libavif 0.11 reads no count of repetitions.
 class AvifFrames final : public FramePlayer {
 public:
     explicit AvifFrames(Decoder decoder) : decoder_(std::move(decoder)) {}
