@@ -53,15 +53,15 @@ TEST(HostileCodedSizes, HeifCodingMoreThanItDeclaresIsRefusedUnallocated)
 }
 
 // libjxl decoded all of the layer, for a picture of 64 x 64.
-TEST(HostileCodedSizes, JpegXlLayerLargerThanThePictureIsRefusedUnallocated)
+TEST(HostileCodedSizes, JpegXlLayerFarLargerThanThePictureIsRefusedUnallocated)
 {
     expect_refused_unallocated({"a layer of 2048 x 2048", fixtures::jxl_layer(64, 64, 2048, 2048)});
 }
 
 // What encoders write still decodes: HEVC coded in whole 64-pixel blocks, a grid, a grid of a
-// small picture inside one tile, and a JPEG XL layer within its picture. Each shows its colour
-// at the top left.
-TEST(HostileCodedSizes, CodedBlocksTilesAndLayersWithinTheirPictureDecode)
+// small picture inside one tile, and JPEG XL layers within and a little past their picture.
+// Each shows its colour at the top left.
+TEST(HostileCodedSizes, CodedBlocksTilesAndLayersAsEncodersWriteThemDecode)
 {
     constexpr std::uint32_t grey = 0x808080;
     const Bytes tile = fixtures::heif(fixtures::solid(64, 64, blue), HeifCodec::av1);
@@ -77,6 +77,8 @@ TEST(HostileCodedSizes, CodedBlocksTilesAndLayersWithinTheirPictureDecode)
         {"a grid of 3 x 2 tiles", fixtures::heif_grid(tile, 2, 3, 192, 128), 192, 128, blue},
         {"a grid of 30 x 20 in one tile", fixtures::heif_grid(tile, 1, 1, 30, 20), 30, 20, blue},
         {"a JPEG XL layer of 32 x 24 in 64 x 48", fixtures::jxl_layer(64, 48, 32, 24), 64, 48,
+         grey},
+        {"a JPEG XL layer of 64 x 64 past 48 x 40", fixtures::jxl_layer(48, 40, 64, 64), 48, 40,
          grey},
     };
     for (const auto& c : cases) {

@@ -59,9 +59,10 @@ ColourDescription colour_of_pixels(JxlDecoder* decoder, const JxlBasicInfo& info
 // JxlMemoryManager (0.7 allocates only the decoder itself through one). So a first pass reads
 // the headers alone, layer by layer up to the end of the first shown frame, the one that is
 // decoded: libjxl skips a frame's data when no pixels are asked for, and reports every layer
-// as a frame of its own when it composes none. A layer may hold no more pixels than the
-// picture.
-bool layers_within_picture(std::span<const std::uint8_t> bytes)
+// as a frame of its own when it composes none. A layer may reach past the picture, as encoders
+// round a layer's sides up (to powers of two, say), but keeps within the limits and holds no
+// more pixels than the picture twice as wide and twice as high.
+bool layers_within_limits(std::span<const std::uint8_t> bytes)
 {
     const std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
     if (!decoder ||
@@ -85,8 +86,10 @@ bool layers_within_picture(std::span<const std::uint8_t> bytes)
         }
         case JXL_DEC_FRAME: {
             JxlFrameHeader header{};
+            const JxlLayerInfo& layer = header.layer_info;
             if (JxlDecoderGetFrameHeader(decoder.get(), &header) != JXL_DEC_SUCCESS ||
-                std::uint64_t{header.layer_info.xsize} * header.layer_info.ysize > pixels) {
+                !within_limits(layer.xsize, layer.ysize) ||
+                std::uint64_t{layer.xsize} * layer.ysize > 4 * pixels) {
                 return false;
             }
             if (header.duration > 0 || header.is_last == JXL_TRUE) {
@@ -104,7 +107,7 @@ bool layers_within_picture(std::span<const std::uint8_t> bytes)
 
 QImage decode_jxl(std::span<const std::uint8_t> bytes)
 {
-    if (!layers_within_picture(bytes)) {
+    if (!layers_within_limits(bytes)) {
         return {};
     }
     const std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
