@@ -1,4 +1,4 @@
-// HEIF files put together box by box from the parts of a file that libheif wrote, for what
+// HEIF files put together box by box from the pieces of a file that libheif wrote, for what
 // its encoder does not write: a grid of tiles.
 #include "tests/toolkit/fixtures.h"
 
@@ -65,11 +65,11 @@ Bytes copy(const Bytes& file, Span span)
             file.begin() + static_cast<std::ptrdiff_t>(span.end)};
 }
 
-Bytes joined(std::initializer_list<Bytes> parts)
+Bytes joined(std::initializer_list<Bytes> pieces)
 {
     Bytes out;
-    for (const Bytes& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
+    for (const Bytes& piece : pieces) {
+        out.insert(out.end(), piece.begin(), piece.end());
     }
     return out;
 }
