@@ -38,6 +38,8 @@ inline int channel_gap(std::uint32_t a, std::uint32_t b)
 // A picture of w x h whose pixels cycle through four colours, so that a swapped
 // row, column or channel shows.
 Pixels four_colour(int w, int h);
+// The picture's channels as R, G, B bytes, row by row.
+std::vector<std::uint8_t> rgb_bytes(const Pixels& picture);
 // A picture in one colour.
 Pixels solid(int w, int h, std::uint32_t rgb);
 // 8 x 8 blocks of one colour each, left to right and top to bottom: JPEG keeps
@@ -82,8 +84,21 @@ Bytes webp(const Pixels& picture); // lossless
 Bytes webp_animation(const std::vector<Pixels>& frames, int delay_ms);
 // An animation of the one frame, as the container of an animation holds it.
 Bytes webp_animation_of_one(const Pixels& frame);
+// What the frames of an AVIF sequence say of how they are shown, in the order that applies
+// them: a clean aperture, the crop of crop_width x crop_height at (crop_x, crop_y) (none for a
+// width of 0), a turn of rotation x 90 degrees anticlockwise, and a mirror (0: the top and
+// bottom exchanged, 1: the left and right; none for -1).
+struct AvifTransforms {
+    int crop_x = 0;
+    int crop_y = 0;
+    int crop_width = 0;
+    int crop_height = 0;
+    int rotation = 0;
+    int mirror = -1;
+};
 // An AVIF image sequence with no still image besides it.
-Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms);
+Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms,
+                    const AvifTransforms& transforms = {});
 enum class HeifCodec : std::uint8_t { hevc, av1 }; // HEIC or AVIF
 // What a HEIF file's colour box says: an ICC profile, else H.273 code points (0: no nclx box).
 struct HeifColour {
@@ -94,8 +109,14 @@ struct HeifColour {
 // Lossy at quality 95; an orientation other than 1 becomes the container's rotation and mirror.
 Bytes heif(const Pixels& picture, HeifCodec codec, int orientation = 1,
            const HeifColour& colour = {});
+// A HEIF grid of rows x columns cells that are all the one picture of a file that heif() made,
+// at the size it was coded at; the grid declares width x height (in its header and its ispe).
+Bytes heif_grid(const Bytes& tile, int rows, int columns, std::uint32_t width,
+                std::uint32_t height);
 // Lossless, with the orientation in the codestream header, in sRGB or with the ICC profile.
 Bytes jxl(const Pixels& picture, int orientation = 1, const Bytes& icc = {});
+// A grey picture of width x height whose one layer, of its own size, the codestream crops to.
+Bytes jxl_layer(int width, int height, int layer_width, int layer_height);
 // A JPEG, PNG or WebP file with an Exif block that records the orientation (1 to 8).
 Bytes with_exif_orientation(const Bytes& file, int orientation);
 

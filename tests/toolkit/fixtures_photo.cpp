@@ -3,7 +3,6 @@
 #include "tests/toolkit/fixtures.h"
 
 #include <avif/avif.h>
-#include <jxl/encode.h>
 #include <libheif/heif.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
@@ -16,9 +15,6 @@
 
 namespace fixtures {
 
-namespace {
-
-// The picture's channels as R, G, B bytes, row by row.
 std::vector<std::uint8_t> rgb_bytes(const Pixels& picture)
 {
     std::vector<std::uint8_t> bytes;
@@ -28,6 +24,8 @@ std::vector<std::uint8_t> rgb_bytes(const Pixels& picture)
     }
     return bytes;
 }
+
+namespace {
 
 // A TIFF structure with one IFD of one entry: the orientation, little-endian.
 Bytes tiff_with_orientation(int orientation)
@@ -211,7 +209,8 @@ Bytes webp_animation_of_one(const Pixels& frame)
     return file;
 }
 
-Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms)
+Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms,
+                    const AvifTransforms& transforms)
 {
     const std::unique_ptr<avifEncoder, decltype(&avifEncoderDestroy)> encoder(avifEncoderCreate(),
                                                                               avifEncoderDestroy);
@@ -228,6 +227,29 @@ Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms)
         rgb.format = AVIF_RGB_FORMAT_RGB;
         rgb.pixels = rgb_pixels.data();
         rgb.rowBytes = static_cast<std::uint32_t>(frame.width * 3);
+        if (transforms.crop_width > 0) {
+            // The box as the crop's centre, offset from the frame's, in halves of a pixel; past
+            // the frame as readily as within it.
+            image->clap = {static_cast<std::uint32_t>(transforms.crop_width),
+                           1,
+                           static_cast<std::uint32_t>(transforms.crop_height),
+                           1,
+                           static_cast<std::uint32_t>(2 * transforms.crop_x +
+                                                      transforms.crop_width - frame.width),
+                           2,
+                           static_cast<std::uint32_t>(2 * transforms.crop_y +
+                                                      transforms.crop_height - frame.height),
+                           2};
+            image->transformFlags |= AVIF_TRANSFORM_CLAP;
+        }
+        if (transforms.rotation != 0) {
+            image->irot.angle = static_cast<std::uint8_t>(transforms.rotation);
+            image->transformFlags |= AVIF_TRANSFORM_IROT;
+        }
+        if (transforms.mirror >= 0) {
+            image->imir.mode = static_cast<std::uint8_t>(transforms.mirror);
+            image->transformFlags |= AVIF_TRANSFORM_IMIR;
+        }
         if (avifImageRGBToYUV(image.get(), &rgb) != AVIF_RESULT_OK ||
             avifEncoderAddImage(encoder.get(), image.get(), delay_ms, AVIF_ADD_IMAGE_FLAG_NONE) !=
                 AVIF_RESULT_OK) {
@@ -293,49 +315,6 @@ Bytes heif(const Pixels& picture, HeifCodec codec, int orientation, const HeifCo
     return result;
 }
 
-Bytes jxl(const Pixels& picture, int orientation, const Bytes& icc)
-{
-    const std::unique_ptr<JxlEncoder, decltype(&JxlEncoderDestroy)> encoder(
-        JxlEncoderCreate(nullptr), JxlEncoderDestroy);
-    JxlBasicInfo info{};
-    JxlEncoderInitBasicInfo(&info);
-    info.xsize = static_cast<std::uint32_t>(picture.width);
-    info.ysize = static_cast<std::uint32_t>(picture.height);
-    info.bits_per_sample = 8;
-    info.uses_original_profile = JXL_TRUE;
-    info.orientation = static_cast<JxlOrientation>(orientation);
-    JxlColorEncoding colour{};
-    JxlColorEncodingSetToSRGB(&colour, JXL_FALSE);
-    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
-    const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-    const std::vector<std::uint8_t> rgb = rgb_bytes(picture);
-    if (JxlEncoderSetBasicInfo(encoder.get(), &info) != JXL_ENC_SUCCESS ||
-        (icc.empty()
-             ? JxlEncoderSetColorEncoding(encoder.get(), &colour)
-             : JxlEncoderSetICCProfile(encoder.get(), icc.data(), icc.size())) != JXL_ENC_SUCCESS ||
-        JxlEncoderSetFrameLossless(settings, JXL_TRUE) != JXL_ENC_SUCCESS ||
-        JxlEncoderAddImageFrame(settings, &format, rgb.data(), rgb.size()) != JXL_ENC_SUCCESS) {
-        throw std::runtime_error("JPEG XL encoding failed");
-    }
-    JxlEncoderCloseInput(encoder.get());
-    Bytes result(4096);
-    std::size_t done = 0;
-    for (;;) {
-        std::uint8_t* next = result.data() + done;
-        std::size_t room = result.size() - done;
-        const JxlEncoderStatus status = JxlEncoderProcessOutput(encoder.get(), &next, &room);
-        done = static_cast<std::size_t>(next - result.data());
-        if (status == JXL_ENC_SUCCESS) {
-            result.resize(done);
-            return result;
-        }
-        if (status != JXL_ENC_NEED_MORE_OUTPUT) {
-            throw std::runtime_error("JPEG XL output failed");
-        }
-        result.resize(result.size() * 2);
-    }
-}
-
 Bytes claim_webp_size(Bytes webp, std::uint32_t width, std::uint32_t height)
 {
     // Give it an extended header first; its canvas size is 24 bits a side, less one.
@@ -369,30 +348,6 @@ Bytes claim_heif_size(Bytes heif, std::uint32_t width, std::uint32_t height)
         }
     }
     return heif;
-}
-
-Bytes jxl_header(std::uint32_t width, std::uint32_t height)
-{
-    // The codestream's size header, least significant bit first: not small, each side less
-    // one in 18 bits (selector 2), the aspect ratio 0, then default metadata.
-    Bytes bytes{0xFF, 0x0A};
-    std::uint64_t bits = 0;
-    int count = 0;
-    const auto put = [&](std::uint64_t value, int width_in_bits) {
-        bits |= value << count;
-        count += width_in_bits;
-    };
-    put(0, 1);
-    put(2, 2);
-    put(height - 1, 18);
-    put(0, 3);
-    put(2, 2);
-    put(width - 1, 18);
-    put(1, 1);
-    for (int i = 0; i < count; i += 8) {
-        bytes.push_back(static_cast<std::uint8_t>(bits >> i));
-    }
-    return bytes;
 }
 
 } // namespace fixtures

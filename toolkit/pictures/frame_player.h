@@ -8,7 +8,9 @@
 
 namespace tk {
 
-// The frames of an animated picture in order, over again as often as the file says.
+// The frames of an animated picture in order, and over again: an animated WebP as many times as
+// its loop count says (0: forever), an AVIF sequence forever, since libavif 0.11 gives no count
+// of repetitions.
 class FramePlayer {
 public:
     FramePlayer() = default;

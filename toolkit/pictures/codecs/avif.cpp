@@ -9,6 +9,7 @@
 
 #include <avif/avif.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,7 @@ Decoder parsed(std::span<const std::uint8_t> bytes)
     decoder->maxThreads = 1;
     decoder->strictFlags = AVIF_STRICT_DISABLED; // as lenient as libheif, which reads the stills
     decoder->imageSizeLimit = static_cast<std::uint32_t>(max_picture_pixels);
+    decoder->imageDimensionLimit = static_cast<std::uint32_t>(max_picture_side);
     decoder->ignoreExif = AVIF_TRUE;
     decoder->ignoreXMP = AVIF_TRUE;
     if (avifDecoderSetIOMemory(decoder.get(), bytes.data(), bytes.size()) != AVIF_RESULT_OK ||
@@ -45,11 +47,19 @@ Decoder parsed(std::span<const std::uint8_t> bytes)
         !within_limits(decoder->image->width, decoder->image->height)) {
         return nullptr;
     }
+    // The AV1 data may code frames larger than the file declares, and dav1d would decode them
+    // whole. It refuses a frame of more pixels than the limit that it gets when libavif
+    // creates it, on the first frame: the declared picture's pixels, or those of a grid's
+    // tile as phones write them (512 x 512) twice over a side, which a small picture may fill
+    // in part.
+    constexpr std::uint32_t largest_tile = 1024 * 1024;
+    decoder->imageSizeLimit =
+        std::max(decoder->image->width * decoder->image->height, largest_tile);
     return decoder;
 }
 
-// The frame just decoded, upright as its rotation and mirror say (turned first, then
-// mirrored, as the container orders them).
+// The frame just decoded, cut to its clean aperture and upright as its rotation and mirror
+// say, in the order that the container applies them: cut, turned, mirrored.
 QImage current_frame(const avifDecoder& decoder)
 {
     const avifImage& frame = *decoder.image;
@@ -99,6 +109,18 @@ QImage current_frame(const avifDecoder& decoder)
     if (image.isNull()) {
         return {};
     }
+    if ((frame.transformFlags & AVIF_TRANSFORM_CLAP) != 0) {
+        // libavif's reading of the box keeps to the rules of its fractions and refuses, without
+        // overflow, a crop that is not of whole pixels within the frame or that splits a
+        // subsampled chroma pixel; such a box is ignored.
+        avifCropRect crop{};
+        avifDiagnostics diagnostics{};
+        if (avifCropRectConvertCleanApertureBox(&crop, &frame.clap, frame.width, frame.height,
+                                                frame.yuvFormat, &diagnostics) == AVIF_TRUE) {
+            image = image.copy(static_cast<int>(crop.x), static_cast<int>(crop.y),
+                               static_cast<int>(crop.width), static_cast<int>(crop.height));
+        }
+    }
     if ((frame.transformFlags & AVIF_TRANSFORM_IROT) != 0 && frame.irot.angle % 4 != 0) {
         image = image.transformed(QTransform().rotate(-90.0 * (frame.irot.angle % 4)));
     }
@@ -108,6 +130,7 @@ QImage current_frame(const avifDecoder& decoder)
     return image;
 }
 
+// Plays the frames in order, over again forever: libavif 0.11 reads no count of repetitions.
 class AvifFrames final : public FramePlayer {
 public:
     explicit AvifFrames(Decoder decoder) : decoder_(std::move(decoder)) {}

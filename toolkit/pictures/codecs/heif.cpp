@@ -6,6 +6,7 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace tk {
@@ -102,13 +103,32 @@ void unpremultiply(QImage& image)
     }
 }
 
+// libheif bounds what it decodes by one side, its context's limit: it refuses an item that
+// declares a longer side as it reads the file, and, as it decodes, a coded picture or grid
+// tile with a longer side, or a grid with a side as long. A file may code a picture larger
+// than it declares, so before decoding the limit comes down to the picture's declared longer
+// side, rounded up to the 64-pixel blocks that HEVC encoders pad to, and to no less than a
+// grid's tile as phones write them (512) twice over: a grid of a small picture still holds
+// whole tiles. It leaves the coded picture no larger than a square of that side.
+int coded_side_limit(int declared_width, int declared_height)
+{
+    constexpr int block = 64;
+    constexpr int largest_tile = 1024;
+    const int side = std::max({declared_width, declared_height, largest_tile});
+    return (side + block - 1) / block * block + 1;
+}
+
 } // namespace
 
 QImage decode_heif(std::span<const std::uint8_t> bytes)
 {
     const std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
-    if (!context || !ok(heif_context_read_from_memory_without_copy(context.get(), bytes.data(),
-                                                                   bytes.size(), nullptr))) {
+    if (!context) {
+        return {};
+    }
+    heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(max_picture_side));
+    if (!ok(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(),
+                                                       nullptr))) {
         return {};
     }
     heif_image_handle* raw_handle = nullptr;
@@ -120,11 +140,13 @@ QImage decode_heif(std::span<const std::uint8_t> bytes)
     // decodes anything, since it would decode a 17000 x 17000 picture whole.
     const int width = heif_image_handle_get_width(handle.get());
     const int height = heif_image_handle_get_height(handle.get());
-    if (!within_limits(width, height) ||
-        !within_limits(heif_image_handle_get_ispe_width(handle.get()),
-                       heif_image_handle_get_ispe_height(handle.get()))) {
+    const int declared_width = heif_image_handle_get_ispe_width(handle.get());
+    const int declared_height = heif_image_handle_get_ispe_height(handle.get());
+    if (!within_limits(width, height) || !within_limits(declared_width, declared_height)) {
         return {};
     }
+    heif_context_set_maximum_image_size_limit(context.get(),
+                                              coded_side_limit(declared_width, declared_height));
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
 
     const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(

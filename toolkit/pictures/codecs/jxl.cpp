@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace tk {
 
@@ -53,10 +54,62 @@ ColourDescription colour_of_pixels(JxlDecoder* decoder, const JxlBasicInfo& info
     return description;
 }
 
+// libjxl holds each layer of a frame at the layer's own size, which its frame header may make
+// far larger than the picture, and it routes nothing of picture size through a
+// JxlMemoryManager (0.7 allocates only the decoder itself through one). So a first pass reads
+// the headers alone, layer by layer up to the end of the first shown frame, the one that is
+// decoded: libjxl skips a frame's data when no pixels are asked for, and reports every layer
+// as a frame of its own when it composes none. A layer may reach past the picture, as encoders
+// round a layer's sides up (to powers of two, say), but keeps within the limits and holds no
+// more pixels than the picture twice as wide and twice as high.
+bool layers_within_limits(std::span<const std::uint8_t> bytes)
+{
+    const std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
+    if (!decoder ||
+        JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FRAME) !=
+            JXL_DEC_SUCCESS ||
+        JxlDecoderSetCoalescing(decoder.get(), JXL_FALSE) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetInput(decoder.get(), bytes.data(), bytes.size()) != JXL_DEC_SUCCESS) {
+        return false;
+    }
+    JxlDecoderCloseInput(decoder.get());
+    std::uint64_t pixels = 0;
+    for (;;) {
+        switch (JxlDecoderProcessInput(decoder.get())) {
+        case JXL_DEC_BASIC_INFO: {
+            JxlBasicInfo info{};
+            if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) {
+                return false;
+            }
+            pixels = std::uint64_t{info.xsize} * info.ysize;
+            break;
+        }
+        case JXL_DEC_FRAME: {
+            JxlFrameHeader header{};
+            const JxlLayerInfo& layer = header.layer_info;
+            if (JxlDecoderGetFrameHeader(decoder.get(), &header) != JXL_DEC_SUCCESS ||
+                !within_limits(layer.xsize, layer.ysize) ||
+                std::uint64_t{layer.xsize} * layer.ysize > 4 * pixels) {
+                return false;
+            }
+            if (header.duration > 0 || header.is_last == JXL_TRUE) {
+                return true;
+            }
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+}
+
 } // namespace
 
 QImage decode_jxl(std::span<const std::uint8_t> bytes)
 {
+    if (!layers_within_limits(bytes)) {
+        return {};
+    }
     const std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
     if (!decoder ||
         JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING |

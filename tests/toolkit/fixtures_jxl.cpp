@@ -1,0 +1,122 @@
+// JPEG XL test pictures made with libjxl's encoder, and a codestream header claiming a size.
+#include "tests/toolkit/fixtures.h"
+
+#include <jxl/encode.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace fixtures {
+
+namespace {
+
+using Encoder = std::unique_ptr<JxlEncoder, decltype(&JxlEncoderDestroy)>;
+
+// Closes the encoder's input and gives the codestream of everything added to it.
+Bytes output(JxlEncoder& encoder)
+{
+    JxlEncoderCloseInput(&encoder);
+    Bytes result(4096);
+    std::size_t done = 0;
+    for (;;) {
+        std::uint8_t* next = result.data() + done;
+        std::size_t room = result.size() - done;
+        const JxlEncoderStatus status = JxlEncoderProcessOutput(&encoder, &next, &room);
+        done = static_cast<std::size_t>(next - result.data());
+        if (status == JXL_ENC_SUCCESS) {
+            result.resize(done);
+            return result;
+        }
+        if (status != JXL_ENC_NEED_MORE_OUTPUT) {
+            throw std::runtime_error("JPEG XL output failed");
+        }
+        result.resize(result.size() * 2);
+    }
+}
+
+} // namespace
+
+Bytes jxl(const Pixels& picture, int orientation, const Bytes& icc)
+{
+    const Encoder encoder(JxlEncoderCreate(nullptr), JxlEncoderDestroy);
+    JxlBasicInfo info{};
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = static_cast<std::uint32_t>(picture.width);
+    info.ysize = static_cast<std::uint32_t>(picture.height);
+    info.bits_per_sample = 8;
+    info.uses_original_profile = JXL_TRUE;
+    info.orientation = static_cast<JxlOrientation>(orientation);
+    JxlColorEncoding colour{};
+    JxlColorEncodingSetToSRGB(&colour, JXL_FALSE);
+    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
+    const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    const std::vector<std::uint8_t> rgb = rgb_bytes(picture);
+    if (JxlEncoderSetBasicInfo(encoder.get(), &info) != JXL_ENC_SUCCESS ||
+        (icc.empty()
+             ? JxlEncoderSetColorEncoding(encoder.get(), &colour)
+             : JxlEncoderSetICCProfile(encoder.get(), icc.data(), icc.size())) != JXL_ENC_SUCCESS ||
+        JxlEncoderSetFrameLossless(settings, JXL_TRUE) != JXL_ENC_SUCCESS ||
+        JxlEncoderAddImageFrame(settings, &format, rgb.data(), rgb.size()) != JXL_ENC_SUCCESS) {
+        throw std::runtime_error("JPEG XL encoding failed");
+    }
+    return output(*encoder);
+}
+
+Bytes jxl_layer(int width, int height, int layer_width, int layer_height)
+{
+    const Encoder encoder(JxlEncoderCreate(nullptr), JxlEncoderDestroy);
+    JxlBasicInfo info{};
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = static_cast<std::uint32_t>(width);
+    info.ysize = static_cast<std::uint32_t>(height);
+    info.bits_per_sample = 8;
+    info.uses_original_profile = JXL_TRUE;
+    JxlColorEncoding colour{};
+    JxlColorEncodingSetToSRGB(&colour, JXL_FALSE);
+    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
+    JxlFrameHeader header{};
+    JxlEncoderInitFrameHeader(&header);
+    header.layer_info.have_crop = JXL_TRUE;
+    header.layer_info.xsize = static_cast<std::uint32_t>(layer_width);
+    header.layer_info.ysize = static_cast<std::uint32_t>(layer_height);
+    const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    const std::vector<std::uint8_t> grey(
+        static_cast<std::size_t>(layer_width) * static_cast<std::size_t>(layer_height) * 3, 0x80);
+    // The fastest effort: the layer is large and of one colour.
+    if (JxlEncoderSetBasicInfo(encoder.get(), &info) != JXL_ENC_SUCCESS ||
+        JxlEncoderSetColorEncoding(encoder.get(), &colour) != JXL_ENC_SUCCESS ||
+        JxlEncoderSetFrameLossless(settings, JXL_TRUE) != JXL_ENC_SUCCESS ||
+        JxlEncoderFrameSettingsSetOption(settings, JXL_ENC_FRAME_SETTING_EFFORT, 1) !=
+            JXL_ENC_SUCCESS ||
+        JxlEncoderSetFrameHeader(settings, &header) != JXL_ENC_SUCCESS ||
+        JxlEncoderAddImageFrame(settings, &format, grey.data(), grey.size()) != JXL_ENC_SUCCESS) {
+        throw std::runtime_error("JPEG XL layer encoding failed");
+    }
+    return output(*encoder);
+}
+
+Bytes jxl_header(std::uint32_t width, std::uint32_t height)
+{
+    // The codestream's size header, least significant bit first: not small, each side less
+    // one in 18 bits (selector 2), the aspect ratio 0, then default metadata.
+    Bytes bytes{0xFF, 0x0A};
+    std::uint64_t bits = 0;
+    int count = 0;
+    const auto put = [&](std::uint64_t value, int width_in_bits) {
+        bits |= value << count;
+        count += width_in_bits;
+    };
+    put(0, 1);
+    put(2, 2);
+    put(height - 1, 18);
+    put(0, 3);
+    put(2, 2);
+    put(width - 1, 18);
+    put(1, 1);
+    for (int i = 0; i < count; i += 8) {
+        bytes.push_back(static_cast<std::uint8_t>(bits >> i));
+    }
+    return bytes;
+}
+
+} // namespace fixtures
