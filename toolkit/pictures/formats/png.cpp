@@ -130,20 +130,16 @@ ColourDescription colour_of(const ColourChunks& chunks)
 std::vector<std::uint8_t> without_gamma_chunks(std::span<const std::uint8_t> png)
 {
     constexpr std::size_t signature_size = 8;
+    constexpr std::size_t length_and_type = 8;
+    constexpr std::size_t crc_size = 4;
     std::vector<std::uint8_t> kept(png.begin(), png.begin() + signature_size);
     kept.reserve(png.size());
-    for (std::size_t pos = signature_size; png.size() - pos >= 12;) {
-        const std::size_t end = pos + 12 + read_be32(png, pos);
-        if (end > png.size()) {
-            break; // past IEND, which libpng does not read
-        }
-        const std::string_view type(reinterpret_cast<const char*>(png.data() + pos + 4), 4);
+    walk_chunks(png, [&](std::string_view type, std::span<const std::uint8_t> data) {
         if (type != "gAMA" && type != "cHRM" && type != "sRGB") {
-            kept.insert(kept.end(), png.begin() + static_cast<std::ptrdiff_t>(pos),
-                        png.begin() + static_cast<std::ptrdiff_t>(end));
+            kept.insert(kept.end(), data.data() - length_and_type,
+                        data.data() + data.size() + crc_size);
         }
-        pos = end;
-    }
+    });
     return kept;
 }
 
