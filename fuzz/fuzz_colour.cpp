@@ -3,7 +3,7 @@
 // The input, front to back (bytes past its end read as 0):
 //   1 byte      the path: bit 0 ARGB32 (else RGB32), bit 1 grey levels (else colours),
 //               bits 2-3 the description (0 profile, 1 primaries, 2 H.273, 3 profile and
-//               primaries), bit 4 CMYK rows through CmykToSrgb instead, bit 5 inverted CMYK
+//               primaries), bit 4 CMYK rows through CmykToScreen instead, bit 5 inverted CMYK
 //   3 bytes     the profile's length, big-endian, cut to what the input holds
 //   the profile
 //   36 bytes    white, red, green and blue as xy, then the gamma: big-endian float32 each
@@ -117,7 +117,7 @@ QRgb pixel_in(const std::vector<std::uint8_t>& buffer, const QImage& image, int 
     return pixel;
 }
 
-// What to_srgb must keep of any picture: its size, format and buffer, the gaps after its rows,
+// What to_screen must keep of any picture: its size, format and buffer, the gaps after its rows,
 // and its alpha: 0xFF throughout an RGB32 picture, and exactly the old bytes in an ARGB32 one.
 void check_kept(Picture& after, const std::vector<std::uint8_t>& before, bool alpha)
 {
@@ -153,7 +153,7 @@ tk::RgbPrimaries primaries_from(Input& in)
 void convert_cmyk(std::span<const std::uint8_t> icc, bool inverted,
                   std::span<const std::uint8_t> pixels, int width)
 {
-    const std::unique_ptr<tk::CmykToSrgb> inks = tk::CmykToSrgb::make(icc, inverted);
+    const std::unique_ptr<tk::CmykToScreen> inks = tk::CmykToScreen::make(icc, inverted);
     if (!inks) {
         return;
     }
@@ -225,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Picture picture(pixels, width, alpha, stored == tk::Stored::grey);
     const std::vector<std::uint8_t> before = picture.buffer;
-    tk::to_srgb(picture.image, description, stored);
+    tk::to_screen(picture.image, description, stored);
     check_kept(picture, before, alpha);
     // What does not describe the picture, an empty description included, leaves it untouched.
     if (!describes) {
@@ -245,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // With a profile given, the primaries do not count.
     if (described_by == 3 && !icc.empty()) {
         Picture alone(pixels, width, alpha, stored == tk::Stored::grey);
-        tk::to_srgb(alone.image, {description.icc, {}}, stored);
+        tk::to_screen(alone.image, {description.icc, {}}, stored);
         check(alone.buffer == picture.buffer);
     }
     return 0;

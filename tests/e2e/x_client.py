@@ -1,5 +1,6 @@
 """Another X client of the test's display: sends a window the window manager's close request,
-and sets the display's X resources as a desktop's settings daemon does."""
+sets the display's X resources as a desktop's settings daemon does, and announces the screen's
+colour profile as a colour manager does."""
 
 import ctypes
 import ctypes.util
@@ -7,6 +8,7 @@ import ctypes.util
 CLIENT_MESSAGE = 33
 NO_EVENT_MASK = 0
 CURRENT_TIME = 0
+XA_CARDINAL = 6
 XA_STRING = 31
 PROP_MODE_REPLACE = 0
 
@@ -66,18 +68,26 @@ def send_delete_window(display_name, window):
         xlib.XCloseDisplay(display)
 
 
-def set_resources(display_name, text):
-    """Replaces the display's X resources (the root window's RESOURCE_MANAGER), which
-    programs read at start: "Xft.dpi: 192" asks them to draw at 200 %."""
+def _set_root_property(display_name, name, kind, data):
     xlib = _xlib()
     display = xlib.XOpenDisplay(display_name.encode())
     if not display:
         raise OSError(f"cannot open display {display_name}")
     try:
-        data = text.encode()
         xlib.XChangeProperty(display, xlib.XDefaultRootWindow(display),
-                             xlib.XInternAtom(display, b"RESOURCE_MANAGER", 0), XA_STRING, 8,
+                             xlib.XInternAtom(display, name, 0), kind, 8,
                              PROP_MODE_REPLACE, data, len(data))
         xlib.XFlush(display)
     finally:
         xlib.XCloseDisplay(display)
+
+
+def set_resources(display_name, text):
+    """Replaces the display's X resources (the root window's RESOURCE_MANAGER), which
+    programs read at start: "Xft.dpi: 192" asks them to draw at 200 %."""
+    _set_root_property(display_name, b"RESOURCE_MANAGER", XA_STRING, text.encode())
+
+
+def set_screen_profile(display_name, icc):
+    """Announces the ICC profile of the screen's colours (the root window's _ICC_PROFILE)."""
+    _set_root_property(display_name, b"_ICC_PROFILE", XA_CARDINAL, icc)

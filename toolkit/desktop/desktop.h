@@ -4,6 +4,7 @@
 //  - Qt's own texts in the user's language, and no settings file of Qt's widgets;
 //  - round trips to the X server, so that a size written to the window is on screen before the
 //    next, and the busy pointer while a long decode runs;
+//  - the ICC profile of the screen's colours, where the X server announces one;
 //  - which drags may drop: a single local file, and nothing while a dialog is open;
 //  - modal message boxes and the open-file dialog over a parent window;
 //  - behind the face the handlers see (toolkit/toolkit.h): the clock, random numbers, the
@@ -11,8 +12,11 @@
 // It knows nothing of the window's controls; what a dialog needs comes in its arguments.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QMimeData;
 class QWidget;
@@ -33,6 +37,11 @@ void show_busy_until_idle();
 // at least the pace has passed since the previous call: a size written to a visible window
 // is on screen before the next one is written.
 void present_geometry_change(const QWidget& window);
+// The ICC profile that the X screen announces for its colours (the root window's _ICC_PROFILE,
+// which colour managers set), up to limit bytes; empty where it announces none or a longer one,
+// or the platform is no X11.
+std::vector<std::uint8_t> announced_screen_profile(std::size_t limit);
+
 // The full path of the file that a drag carries when it carries exactly one local file
 // (not a folder) and no modal dialog or message box is open; empty for anything else.
 std::string droppable_file(const QMimeData* drag);

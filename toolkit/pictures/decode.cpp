@@ -1,13 +1,16 @@
-// Picture decoding entry points: format sniffing, dispatch and GIF frame counting.
+// Picture decoding entry points: format sniffing, dispatch, the screen's colours and GIF frame
+// counting.
 #include "toolkit/pictures/formats/formats.h"
 
 #include "toolkit/pictures/bytes.h"
 #include "toolkit/pictures/codecs/codecs.h"
+#include "toolkit/pictures/colour/colour.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace tk {
 
@@ -112,7 +115,49 @@ bool looks_like_heif(std::span<const std::uint8_t> bytes)
     return false;
 }
 
+// The module's decoders, told first what this room's are told: the module holds a colour step
+// of its own.
+const PhotoCodecs& configured_codecs()
+{
+    const PhotoCodecs& codecs = photo_codecs();
+    codecs.configure(CodecSettings{screen_profile()});
+    return codecs;
+}
+
+// Decoders that know nothing of colours give sRGB's numbers.
+QImage in_screen_colours(QImage image)
+{
+    to_screen(image, {});
+    return image;
+}
+
 } // namespace
+
+bool set_screen_colours(std::span<const std::uint8_t> icc)
+{
+    return set_screen_profile(icc);
+}
+
+void to_screen_colours(QImage& picture)
+{
+    if (picture.isNull() || screen_profile().empty()) {
+        return;
+    }
+    if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32) {
+        picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                    : QImage::Format_RGB32);
+    }
+    to_screen(picture, {});
+}
+
+QImage decode_as_drawn(std::span<const std::uint8_t> bytes)
+{
+    const std::vector<std::uint8_t> screen(screen_profile().begin(), screen_profile().end());
+    set_screen_profile({});
+    QImage image = decode_image(bytes);
+    set_screen_profile(screen);
+    return image;
+}
 
 PictureFormat sniff_format(std::span<const std::uint8_t> bytes)
 {
@@ -171,22 +216,22 @@ QImage decode_image(std::span<const std::uint8_t> bytes)
     case PictureFormat::png:
         return decode_png(bytes);
     case PictureFormat::pcx:
-        return decode_pcx(bytes);
+        return in_screen_colours(decode_pcx(bytes));
     case PictureFormat::heif: {
         // libheif reads the still images; an AVIF that holds only a sequence has none.
-        const PhotoCodecs& codecs = photo_codecs();
+        const PhotoCodecs& codecs = configured_codecs();
         QImage still = codecs.decode_heif(bytes);
         return still.isNull() ? codecs.decode_avif(bytes) : still;
     }
     case PictureFormat::webp:
         return decode_webp(bytes);
     case PictureFormat::jxl:
-        return photo_codecs().decode_jxl(bytes);
+        return configured_codecs().decode_jxl(bytes);
     case PictureFormat::bmp:
     case PictureFormat::gif:
     case PictureFormat::ico:
     case PictureFormat::cur:
-        return decode_with_qt(bytes, format);
+        return in_screen_colours(decode_with_qt(bytes, format));
     case PictureFormat::unknown:
         break;
     }
@@ -223,7 +268,7 @@ std::unique_ptr<FramePlayer> play_frames(std::span<const std::uint8_t> bytes)
     case PictureFormat::webp:
         return play_webp(bytes);
     case PictureFormat::heif:
-        return photo_codecs().play_avif(bytes);
+        return configured_codecs().play_avif(bytes);
     default:
         return nullptr;
     }

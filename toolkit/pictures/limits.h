@@ -1,12 +1,16 @@
-// The largest picture the program decodes, shared by every decoder and the photo codecs' module.
+// The largest picture the program decodes, and the largest colour profile it reads, shared by
+// every decoder and the photo codecs' module.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tk {
 
 inline constexpr std::int64_t max_picture_pixels = 100'000'000;
 inline constexpr std::int64_t max_picture_side = 32768;
+// ICC profiles of cameras, phones and screens take a few kilobytes; print profiles, up to 2 MiB.
+inline constexpr std::size_t max_profile_bytes = std::size_t{4} << 20;
 
 // True when a picture of this size may be decoded (both sides >= 1).
 inline bool within_limits(std::int64_t width, std::int64_t height)

@@ -6,7 +6,9 @@
 //    the photo codecs' module, which it loads on the first picture of theirs;
 //  - takes every byte as hostile: checks sizes before any pixel buffer exists, never reads or
 //    writes outside its buffers, and gives a null picture for anything it does not take;
-//  - hands every picture out upright, as a photo viewer shows it;
+//  - hands every picture out upright, as a photo viewer shows it, in the screen's colours
+//    (sRGB, or the screen's own profile when the caller names one) as its file describes them,
+//    except the program's own pictures, which stay as drawn;
 //  - holds a big JPEG with no more pixels than the size it must cover, which the caller names,
 //    and decodes its natural-size pixels again, once, only when they are asked for;
 //  - shrinks pictures by averaging the area under each pixel, and writes 24-bit BMP files.
@@ -45,10 +47,21 @@ enum class PictureFormat : std::uint8_t {
 // The format the bytes hold, told from their first bytes only.
 PictureFormat sniff_format(std::span<const std::uint8_t> bytes);
 
+// Decoded pictures are turned, from now on, into the colours of the screen whose ICC profile
+// this is: sRGB for none, and for one that the colour step does not take (then false).
+bool set_screen_colours(std::span<const std::uint8_t> icc);
+// A picture of sRGB numbers decoded elsewhere (a frame of Qt's GIF player) in the screen's
+// colours, in place.
+void to_screen_colours(QImage& picture);
+
 // The first frame of the picture, as Format_RGB32 (opaque) or Format_ARGB32;
 // a null image when the bytes are empty, of no supported format, over the
 // limits, or undecodable.
 QImage decode_image(std::span<const std::uint8_t> bytes);
+
+// The program's own pictures (its skin): as decode_image decodes them, their numbers as drawn
+// whatever the screen's colours.
+QImage decode_as_drawn(std::span<const std::uint8_t> bytes);
 
 // A picture decoded with fewer pixels than it has: image is the whole picture reduced
 // `reduction` times across and down, natural the size that decode_image gives it. Where a side

@@ -56,9 +56,8 @@ protected:
         QPainter painter(this);
         const QColor background = to_qcolor(entry_.back_colour);
         const QSize device_size = device_size_of(rect(), devicePixelRatioF());
-        if (movie_ || !frame_.isNull()) {
-            const QImage frame = movie_ ? movie_->currentImage() : frame_;
-            paint_prepared(painter, stretched_.at(frame, device_size), rect(), background,
+        if (!frame_.isNull()) {
+            paint_prepared(painter, stretched_.at(frame_, device_size), rect(), background,
                            devicePixelRatioF());
             return;
         }
@@ -86,8 +85,18 @@ private:
         movie_buffer_->open(QIODevice::ReadOnly);
         movie_ = std::make_unique<QMovie>(movie_buffer_.get(), QByteArray("gif"));
         movie_->setCacheMode(QMovie::CacheNone);
-        QObject::connect(movie_.get(), &QMovie::frameChanged, this, [this] { update(); });
+        QObject::connect(movie_.get(), &QMovie::frameChanged, this, [this] { take_movie_frame(); });
         movie_->start();
+        if (frame_.isNull()) {
+            take_movie_frame();
+        }
+    }
+    // Qt's player gives sRGB's numbers, which each frame shows in the screen's colours.
+    void take_movie_frame()
+    {
+        frame_ = movie_->currentImage();
+        to_screen_colours(frame_);
+        update();
     }
 
     // Frames of other animated formats, each shown for the time the file gives it; the

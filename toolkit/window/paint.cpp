@@ -25,9 +25,9 @@ QImage resource_image(const Resource& resource)
     }
     const qreal ratio = qApp->devicePixelRatio();
     if (ratio <= 1 || resource.twice.empty()) {
-        return decode_image(resource.bytes);
+        return decode_as_drawn(resource.bytes);
     }
-    QImage twice = decode_image(resource.twice);
+    QImage twice = decode_as_drawn(resource.twice);
     if (ratio != 2 && !twice.isNull()) {
         // Brought to the screen's pixels once, so that every paint copies them one to one.
         const QSize device(qRound(twice.width() / 2.0 * ratio),

@@ -33,6 +33,11 @@ std::shared_ptr<const DecodedPicture> decoded(const PictureBytes& bytes)
     if (auto cached = bytes.cached_decode()) {
         return cached;
     }
+    // The screen's colours are asked of the desktop once, before the first picture that shows
+    // them; the skin's pictures, decoded before, stay as drawn anyway.
+    static const bool screen_known =
+        (set_screen_colours(announced_screen_profile(max_profile_bytes)), true);
+    (void)screen_known;
     if (bytes.size() >= busy_pointer_bytes) {
         show_busy_until_idle();
     }

@@ -95,7 +95,7 @@ QImage current_frame(const avifDecoder& decoder)
         }
         const DeepSamples deep{
             samples.data(), image.width(), image.height(), std::size_t{4} * frame.width, 4, 16};
-        image = hdr ? hdr_to_srgb(deep, high) : deep_to_srgb(deep, colour);
+        image = hdr ? hdr_to_screen(deep, high) : deep_to_screen(deep, colour);
     } else {
         rgb.format = qrgb_layout;
         rgb.depth = 8;
@@ -104,7 +104,7 @@ QImage current_frame(const avifDecoder& decoder)
         if (avifImageYUVToRGB(&frame, &rgb) != AVIF_RESULT_OK) {
             return {};
         }
-        to_srgb(image, colour);
+        to_screen(image, colour);
     }
     if (image.isNull()) {
         return {};

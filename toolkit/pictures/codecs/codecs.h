@@ -25,7 +25,13 @@
 
 namespace tk {
 
-inline constexpr std::uint32_t photo_codecs_abi = 2;
+inline constexpr std::uint32_t photo_codecs_abi = 3;
+
+// What the program asks of the module's decoders.
+struct CodecSettings {
+    // The screen that the colour step turns pictures for, as set_screen_profile takes it.
+    std::span<const std::uint8_t> screen_profile;
+};
 
 // What the module hands the program.
 struct PhotoCodecs {
@@ -39,6 +45,8 @@ struct PhotoCodecs {
     // A player of an AVIF sequence of two frames or more, whose bytes must outlive it.
     std::unique_ptr<FramePlayer> (*play_avif)(std::span<const std::uint8_t>) = nullptr;
     QImage (*decode_jxl)(std::span<const std::uint8_t>) = nullptr;
+    // What the decoders are to do from now on, told before each call of the ones above.
+    void (*configure)(const CodecSettings&) = nullptr;
 };
 
 // The module's decoders, as the table names them; built into the module and into the fuzz
@@ -48,6 +56,7 @@ QImage decode_avif(std::span<const std::uint8_t> bytes);
 int avif_frame_count(std::span<const std::uint8_t> bytes);
 std::unique_ptr<FramePlayer> play_avif(std::span<const std::uint8_t> bytes);
 QImage decode_jxl(std::span<const std::uint8_t> bytes);
+void configure_codecs(const CodecSettings& settings);
 
 // The program's side. The decoders of the module in the file, which stays loaded for the life
 // of the process (its frame players may outlive any caller); null when it cannot be loaded or

@@ -188,7 +188,7 @@ QImage decode_heif(std::span<const std::uint8_t> bytes)
             static_cast<std::size_t>(stride) / 2,           alpha ? 4 : 3, bits};
         HdrDescription high = colours.high;
         high.peak_nits = peak_nits(image.get());
-        result = colours.hdr ? hdr_to_srgb(samples, high) : deep_to_srgb(samples, colours.sdr);
+        result = colours.hdr ? hdr_to_screen(samples, high) : deep_to_screen(samples, colours.sdr);
     } else {
         const QImage view(pixels, plane_width, plane_height, stride,
                           alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
@@ -198,7 +198,7 @@ QImage decode_heif(std::span<const std::uint8_t> bytes)
         unpremultiply(result);
     }
     if (!deep) {
-        to_srgb(result, colours.sdr);
+        to_screen(result, colours.sdr);
     }
     return result;
 }

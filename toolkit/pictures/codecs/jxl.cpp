@@ -167,7 +167,7 @@ QImage decode_jxl(std::span<const std::uint8_t> bytes)
             // The first frame is the picture; an animation's later frames are not read.
             QImage result =
                 image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-            to_srgb(result, colour, info.num_color_channels == 1 ? Stored::grey : Stored::rgb);
+            to_screen(result, colour, info.num_color_channels == 1 ? Stored::grey : Stored::rgb);
             return result;
         }
         default:

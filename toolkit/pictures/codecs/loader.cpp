@@ -27,8 +27,9 @@ std::unique_ptr<FramePlayer> no_player(std::span<const std::uint8_t>)
 {
     return nullptr;
 }
-constexpr PhotoCodecs none_loaded{photo_codecs_abi, no_picture, no_picture,
-                                  no_frames,        no_player,  no_picture};
+void no_settings(const CodecSettings&) {}
+constexpr PhotoCodecs none_loaded{photo_codecs_abi, no_picture, no_picture, no_frames,
+                                  no_player,        no_picture, no_settings};
 
 // The folders where the program itself looks for its libraries, as the loader lists them:
 // LD_LIBRARY_PATH, the program's run path (which a program in its build folder has and an
@@ -98,7 +99,8 @@ const PhotoCodecs* load_photo_codecs(const std::string& file, std::string& why)
     const PhotoCodecs* codecs = entry != nullptr ? entry() : nullptr;
     if (codecs != nullptr && codecs->abi == photo_codecs_abi && codecs->decode_heif != nullptr &&
         codecs->decode_avif != nullptr && codecs->avif_frame_count != nullptr &&
-        codecs->play_avif != nullptr && codecs->decode_jxl != nullptr) {
+        codecs->play_avif != nullptr && codecs->decode_jxl != nullptr &&
+        codecs->configure != nullptr) {
         // The module stays loaded: closing it would pull the code from under its frame players.
         return codecs;
     }

@@ -1,9 +1,10 @@
-// The colour step through lcms2: profiles and primaries from files, turned into sRGB.
+// The colour step through lcms2: profiles and primaries from files, turned into the screen's.
 #include "toolkit/pictures/colour/colour.h"
 #include "toolkit/pictures/colour/transform.h"
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tk {
@@ -71,22 +72,43 @@ Profile primaries_profile(const RgbPrimaries& primaries)
     return profile;
 }
 
-Transform to_srgb_from(const Profile& from, cmsUInt32Number input_format)
+// The screen's profile as set, and whether pictures are turned into it; the profile stays open
+// while the screen is sRGB's, for whoever sets the same bytes again.
+struct Screen {
+    std::vector<std::uint8_t> icc;
+    Profile profile;
+    bool in_use = false;
+};
+Screen& screen()
+{
+    static Screen screen;
+    return screen;
+}
+
+const Profile& srgb_profile()
 {
     static const Profile srgb(cmsCreate_sRGBProfile());
-    if (!from || !srgb) {
+    return srgb;
+}
+
+Transform to_screen_from(const Profile& from, cmsUInt32Number input_format)
+{
+    const Screen& shown = screen();
+    const Profile& to = shown.in_use ? shown.profile : srgb_profile();
+    if (!from || !to) {
         return nullptr;
     }
-    return Transform(cmsCreateTransform(from.get(), input_format, srgb.get(), qrgb_layout,
+    return Transform(cmsCreateTransform(from.get(), input_format, to.get(), qrgb_layout,
                                         INTENT_RELATIVE_COLORIMETRIC, 0));
 }
 
-// The one road from a description to sRGB, which describes() answers for and to_srgb() takes.
+// The one road from a description to the screen, which describes() answers for and to_screen()
+// takes.
 Transform transform_for(const ColourDescription& description, Stored stored)
 {
     // A grey picture is decoded with three equal channels; its profile reads one of them.
-    return transform_to_srgb(description, stored,
-                             stored == Stored::grey ? TYPE_GRAY_8 : qrgb_layout);
+    return transform_to_screen(description, stored,
+                               stored == Stored::grey ? TYPE_GRAY_8 : qrgb_layout);
 }
 
 } // namespace
@@ -96,8 +118,8 @@ void TransformDeleter::operator()(void* transform) const
     cmsDeleteTransform(transform);
 }
 
-Transform transform_to_srgb(const ColourDescription& description, Stored stored,
-                            std::uint32_t input_format)
+Transform transform_to_screen(const ColourDescription& description, Stored stored,
+                              std::uint32_t input_format)
 {
     if (description.empty()) {
         return nullptr;
@@ -108,7 +130,42 @@ Transform transform_to_srgb(const ColourDescription& description, Stored stored,
                         (stored == Stored::grey ? cmsSigGrayData : cmsSigRgbData)) {
         return nullptr;
     }
-    return to_srgb_from(profile, input_format);
+    return to_screen_from(profile, input_format);
+}
+
+Transform transform_from_srgb(std::uint32_t input_format)
+{
+    return screen().in_use ? to_screen_from(srgb_profile(), input_format) : nullptr;
+}
+
+bool set_screen_profile(std::span<const std::uint8_t> icc)
+{
+    Screen& shown = screen();
+    shown.in_use = false;
+    if (icc.empty()) {
+        return true;
+    }
+    if (!std::equal(icc.begin(), icc.end(), shown.icc.begin(), shown.icc.end())) {
+        shown.icc.assign(icc.begin(), icc.end());
+        shown.profile = open_profile(icc);
+        // A screen's profile must turn colours into RGB, which a matrix and curves or a table
+        // in the direction of the device does.
+        if (shown.profile &&
+            (cmsGetColorSpace(shown.profile.get()) != cmsSigRgbData ||
+             !cmsIsIntentSupported(shown.profile.get(), INTENT_RELATIVE_COLORIMETRIC,
+                                   LCMS_USED_AS_OUTPUT))) {
+            shown.profile.reset();
+        }
+    }
+    shown.in_use = shown.profile != nullptr;
+    return shown.in_use;
+}
+
+std::span<const std::uint8_t> screen_profile()
+{
+    const Screen& shown = screen();
+    return shown.in_use ? std::span<const std::uint8_t>(shown.icc)
+                        : std::span<const std::uint8_t>();
 }
 
 RgbPrimaries adobe_rgb()
@@ -173,13 +230,18 @@ bool describes(const ColourDescription& description, Stored stored)
     return transform_for(description, stored) != nullptr;
 }
 
-void to_srgb(QImage& image, const ColourDescription& description, Stored stored)
+void to_screen(QImage& image, const ColourDescription& description, Stored stored)
 {
     if (image.isNull() ||
         (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)) {
         return;
     }
-    const Transform transform = transform_for(description, stored);
+    Transform transform = transform_for(description, stored);
+    if (!transform) {
+        // Not described: its numbers are sRGB's, which an sRGB screen shows as they are.
+        transform = transform_from_srgb(qrgb_layout);
+        stored = Stored::rgb;
+    }
     if (!transform) {
         return;
     }
@@ -201,26 +263,26 @@ void to_srgb(QImage& image, const ColourDescription& description, Stored stored)
     }
 }
 
-std::unique_ptr<CmykToSrgb> CmykToSrgb::make(std::span<const std::uint8_t> icc, bool inverted)
+std::unique_ptr<CmykToScreen> CmykToScreen::make(std::span<const std::uint8_t> icc, bool inverted)
 {
     const Profile profile = open_profile(icc);
     if (!profile || cmsGetColorSpace(profile.get()) != cmsSigCmykData) {
         return nullptr;
     }
     // Adobe's writers store CMYK inverted, 0 for full ink; lcms2 reads them so when told.
-    Transform transform = to_srgb_from(profile, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8);
+    Transform transform = to_screen_from(profile, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8);
     if (!transform) {
         return nullptr;
     }
-    return std::unique_ptr<CmykToSrgb>(new CmykToSrgb(transform.release()));
+    return std::unique_ptr<CmykToScreen>(new CmykToScreen(transform.release()));
 }
 
-CmykToSrgb::~CmykToSrgb()
+CmykToScreen::~CmykToScreen()
 {
     cmsDeleteTransform(transform_);
 }
 
-void CmykToSrgb::convert(const std::uint8_t* cmyk, std::uint32_t* pixels, int count) const
+void CmykToScreen::convert(const std::uint8_t* cmyk, std::uint32_t* pixels, int count) const
 {
     cmsDoTransform(transform_, cmyk, pixels, static_cast<cmsUInt32Number>(count));
     // The transform writes no alpha; an RGB32 pixel's padding byte must be 0xFF.

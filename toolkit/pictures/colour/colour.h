@@ -1,4 +1,5 @@
-// The colour step: a decoded picture's colours, as its file describes them, turned into sRGB.
+// The colour step: a decoded picture's colours, as its file describes them, turned into the
+// screen's: sRGB, or the screen's own profile where one has been set.
 //
 // Every description comes from a file and is hostile: a profile that lcms2 refuses, one over
 // max_profile_bytes, one whose colour space is not that of the pixels, or primaries that are no
@@ -6,6 +7,8 @@
 // picture without a description is never touched.
 // Rendering intent: relative colorimetric, without black point compensation, for every profile.
 #pragma once
+
+#include "toolkit/pictures/limits.h"
 
 #include <QImage>
 
@@ -17,8 +20,6 @@
 #include <vector>
 
 namespace tk {
-
-inline constexpr std::size_t max_profile_bytes = std::size_t{4} << 20;
 
 // How stored numbers become light: a plain power, or the curves of sRGB and BT.709 (which
 // BT.2020 shares), each a line near black and a power above it.
@@ -52,28 +53,37 @@ struct ColourDescription {
 // of the other kind does not describe the picture.
 enum class Stored : std::uint8_t { rgb, grey };
 
-// True when the description turns such pictures into sRGB: a profile lcms2 takes, of their
-// kind, or primaries with a tone curve for colours, from which lcms2 builds the transform.
+// The screen the colour step turns pictures for, from now on: one whose ICC profile lcms2 takes
+// as an RGB output, or (for an empty profile, and any other) sRGB. False when it was not taken.
+// The step holds the last profile it opened, so that setting the same bytes again costs nothing.
+bool set_screen_profile(std::span<const std::uint8_t> icc);
+// The profile set, or empty for sRGB.
+std::span<const std::uint8_t> screen_profile();
+
+// True when the description turns such pictures into the screen's colours: a profile lcms2
+// takes, of their kind, or primaries with a tone curve for colours, from which lcms2 builds the
+// transform.
 bool describes(const ColourDescription& description, Stored stored);
 
 // Turns the pixels of an opaque or non-premultiplied image (Format_RGB32 or Format_ARGB32) from
-// the described colours into sRGB, in place; alpha stays as it is.
-void to_srgb(QImage& image, const ColourDescription& description, Stored stored = Stored::rgb);
+// the described colours (sRGB where the description does not describe them) into the screen's,
+// in place; alpha stays as it is.
+void to_screen(QImage& image, const ColourDescription& description, Stored stored = Stored::rgb);
 
 // A conversion of CMYK rows (as libjpeg gives them, Adobe's inverted samples included) into
-// sRGB pixels, built once per picture from its CMYK profile.
-class CmykToSrgb {
+// the screen's pixels, built once per picture from its CMYK profile.
+class CmykToScreen {
 public:
     // Null when the profile is refused or is not a CMYK profile.
-    static std::unique_ptr<CmykToSrgb> make(std::span<const std::uint8_t> icc, bool inverted);
-    CmykToSrgb(const CmykToSrgb&) = delete;
-    CmykToSrgb& operator=(const CmykToSrgb&) = delete;
-    ~CmykToSrgb();
+    static std::unique_ptr<CmykToScreen> make(std::span<const std::uint8_t> icc, bool inverted);
+    CmykToScreen(const CmykToScreen&) = delete;
+    CmykToScreen& operator=(const CmykToScreen&) = delete;
+    ~CmykToScreen();
     // Writes count pixels of an RGB32 row from 4 bytes of CMYK each.
     void convert(const std::uint8_t* cmyk, std::uint32_t* pixels, int count) const;
 
 private:
-    explicit CmykToSrgb(void* transform) : transform_(transform) {}
+    explicit CmykToScreen(void* transform) : transform_(transform) {}
     void* transform_;
 };
 

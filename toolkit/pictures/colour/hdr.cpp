@@ -216,7 +216,7 @@ bool h273_hdr(int primaries, int transfer, HdrDescription& description)
     return true;
 }
 
-QImage deep_to_srgb(const DeepSamples& samples, const ColourDescription& description)
+QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& description)
 {
     QImage image = make_image(samples);
     if (image.isNull()) {
@@ -227,7 +227,7 @@ QImage deep_to_srgb(const DeepSamples& samples, const ColourDescription& descrip
     const Transform transform =
         description.empty()
             ? nullptr
-            : transform_to_srgb(description, Stored::rgb, alpha ? TYPE_RGBA_16 : TYPE_RGB_16);
+            : transform_to_screen(description, Stored::rgb, alpha ? TYPE_RGBA_16 : TYPE_RGB_16);
     std::vector<std::uint16_t> wide(static_cast<std::size_t>(samples.width) * 4);
     for (int y = 0; y < samples.height; ++y) {
         const std::uint16_t* in = samples.data + static_cast<std::size_t>(y) * samples.stride;
@@ -252,10 +252,13 @@ QImage deep_to_srgb(const DeepSamples& samples, const ColourDescription& descrip
                            static_cast<cmsUInt32Number>(samples.width));
         }
     }
+    if (!transform) {
+        to_screen(image, {}); // rounded sRGB numbers, for a screen of other colours
+    }
     return image;
 }
 
-QImage hdr_to_srgb(const DeepSamples& samples, const HdrDescription& description)
+QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& description)
 {
     QImage image = make_image(samples);
     if (image.isNull()) {
@@ -275,7 +278,7 @@ QImage hdr_to_srgb(const DeepSamples& samples, const HdrDescription& description
     const Matrix to_xyz = rgb_to_xyz(description.xy);
     const double peak = description.transfer == HdrTransfer::hlg ? 1000.0 : description.peak_nits;
     const HighlightCurve curve(std::max(peak, diffuse_white_nits) / diffuse_white_nits);
-    const Matrix to_srgb = multiply(inverse(rgb_to_xyz(srgb_xy)), to_xyz);
+    const Matrix into_srgb = multiply(inverse(rgb_to_xyz(srgb_xy)), to_xyz);
     const SrgbEncoder encode;
     const bool alpha = samples.channels == 4;
     for (int y = 0; y < samples.height; ++y) {
@@ -300,8 +303,8 @@ QImage hdr_to_srgb(const DeepSamples& samples, const HdrDescription& description
             const double scale = largest > 0 ? curve(largest) / largest : 0;
             std::array<double, 3> s{};
             for (std::size_t i = 0; i < 3; ++i) {
-                s[i] = scale * (to_srgb[3 * i] * c[0] + to_srgb[3 * i + 1] * c[1] +
-                                to_srgb[3 * i + 2] * c[2]);
+                s[i] = scale * (into_srgb[3 * i] * c[0] + into_srgb[3 * i + 1] * c[1] +
+                                into_srgb[3 * i + 2] * c[2]);
             }
             const std::array<double, 3> shown = into_gamut(s);
             const auto channel = [&](std::size_t i) { return encode(shown[i]); };
@@ -309,6 +312,7 @@ QImage hdr_to_srgb(const DeepSamples& samples, const HdrDescription& description
             out[x] = qRgba(channel(0), channel(1), channel(2), a);
         }
     }
+    to_screen(image, {});
     return image;
 }
 

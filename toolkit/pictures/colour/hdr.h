@@ -1,4 +1,4 @@
-// Pictures of more than 8 bits a channel: their full precision brought to an sRGB screen, and
+// Pictures of more than 8 bits a channel: their full precision brought to the screen, and
 // pictures of high dynamic range (PQ or HLG) tone mapped to it.
 #pragma once
 
@@ -43,15 +43,16 @@ struct DeepSamples {
     int bits = 10;
 };
 
-// The picture in sRGB at 8 bits, its colours turned through the description at the samples'
-// full precision (rounded to 8 bits where it says nothing); a null image where no image of its
-// size can be made.
-QImage deep_to_srgb(const DeepSamples& samples, const ColourDescription& description);
+// The picture in the screen's colours at 8 bits, turned through the description at the samples'
+// full precision (rounded to 8 bits, as sRGB, where it says nothing); a null image where no
+// image of its size can be made.
+QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& description);
 
-// The picture tone mapped to an sRGB screen: diffuse white becomes the screen's white (within
+// The picture tone mapped to an sRGB screen, then turned into the screen's colours where it
+// has a profile of its own: diffuse white becomes the screen's white (within
 // its last 7 %) and the range above it, up to the peak, the last few per cent, by a logarithmic
 // shoulder on the largest of the three channels (so hue and saturation stay); colours beyond
 // sRGB's gamut lose chroma at their own lightness and hue, not clipped channel by channel.
-QImage hdr_to_srgb(const DeepSamples& samples, const HdrDescription& description);
+QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& description);
 
 } // namespace tk

@@ -47,9 +47,9 @@ struct Session {
     std::size_t icc_bytes = 0;
     bool cmyk = false;
     bool grey = false;
-    std::unique_ptr<CmykToSrgb> inks; // from the file's CMYK profile, where it has one
-    QSize cover;                      // as stored, not turned upright
-    QSize natural;                    // likewise
+    std::unique_ptr<CmykToScreen> inks; // from the file's CMYK profile, where it has one
+    QSize cover;                        // as stored, not turned upright
+    QSize natural;                      // likewise
     int reduction = 1;
 
     Session() = default;
@@ -308,7 +308,7 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
                                : nullptr;
     const bool inverted = cinfo->saw_Adobe_marker != 0;
     if (cmyk) {
-        s.inks = CmykToSrgb::make(colour_of(s).icc, inverted);
+        s.inks = CmykToScreen::make(colour_of(s).icc, inverted);
     }
     while (cinfo->output_scanline < cinfo->output_height) {
         JSAMPROW out = s.image.scanLine(static_cast<int>(cinfo->output_scanline));
@@ -342,7 +342,9 @@ ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cove
         return {};
     }
     if (!session.cmyk) {
-        to_srgb(session.image, colour_of(session), session.grey ? Stored::grey : Stored::rgb);
+        to_screen(session.image, colour_of(session), session.grey ? Stored::grey : Stored::rgb);
+    } else if (!session.inks) {
+        to_screen(session.image, {}); // the arithmetic of inks gives sRGB's numbers
     }
     const int orientation = session.facts.orientation;
     const bool turned = orientation >= 5;

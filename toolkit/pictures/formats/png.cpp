@@ -210,7 +210,7 @@ QImage decode_png(std::span<const std::uint8_t> bytes)
     if (!png_image_finish_read(&image, nullptr, result.bits(), stride, nullptr)) {
         return {};
     }
-    to_srgb(result, colour, stored);
+    to_screen(result, colour, stored);
     return upright(std::move(result), exif_orientation(exif));
 }
 

@@ -99,7 +99,7 @@ QImage copy_canvas(const std::uint8_t* canvas, const Shape& shape)
 // The picture as shown: in sRGB, upright.
 QImage shown(QImage image, const Shape& shape)
 {
-    to_srgb(image, shape.colour);
+    to_screen(image, shape.colour);
     return upright(std::move(image), shape.orientation);
 }
 
