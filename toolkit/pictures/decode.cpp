@@ -5,6 +5,7 @@
 #include "toolkit/pictures/bytes.h"
 #include "toolkit/pictures/codecs/codecs.h"
 #include "toolkit/pictures/colour/colour.h"
+#include "toolkit/pictures/threads.h"
 
 #include <algorithm>
 #include <array>
@@ -120,7 +121,7 @@ bool looks_like_heif(std::span<const std::uint8_t> bytes)
 const PhotoCodecs& configured_codecs()
 {
     const PhotoCodecs& codecs = photo_codecs();
-    codecs.configure(CodecSettings{screen_profile()});
+    codecs.configure(CodecSettings{screen_profile(), decoding_threads()});
     return codecs;
 }
 

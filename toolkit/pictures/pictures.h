@@ -4,6 +4,8 @@
 //  - tells a picture's format from its first bytes, whatever its name says;
 //  - decodes JPEG, PNG, PCX, WebP, BMP, GIF, ICO and CUR here, HEIF, AVIF and JPEG XL through
 //    the photo codecs' module, which it loads on the first picture of theirs;
+//  - lets a decoding library spread one picture over the machine's cores (threads.h), each of
+//    its threads ended before the call that started it returns;
 //  - takes every byte as hostile: checks sizes before any pixel buffer exists, never reads or
 //    writes outside its buffers, and gives a null picture for anything it does not take;
 //  - hands every picture out upright, as a photo viewer shows it, in the screen's colours

@@ -4,6 +4,7 @@
 #include "toolkit/pictures/codecs/codecs.h"
 #include "toolkit/pictures/colour/colour.h"
 #include "toolkit/pictures/colour/hdr.h"
+#include "toolkit/pictures/threads.h"
 
 #include <QTransform>
 
@@ -29,14 +30,15 @@ struct DecoderDeleter {
 };
 using Decoder = std::unique_ptr<avifDecoder, DecoderDeleter>;
 
-// A decoder that has read the file's structure, or null. The bytes must outlive it.
-Decoder parsed(std::span<const std::uint8_t> bytes)
+// A decoder that has read the file's structure, or null, which decodes with as many threads of
+// dav1d's; they end with the decoder. The bytes must outlive it.
+Decoder parsed(std::span<const std::uint8_t> bytes, int threads = 1)
 {
     Decoder decoder(avifDecoderCreate());
     if (!decoder) {
         return nullptr;
     }
-    decoder->maxThreads = 1;
+    decoder->maxThreads = threads;
     decoder->strictFlags = AVIF_STRICT_DISABLED; // as lenient as libheif, which reads the stills
     decoder->imageSizeLimit = static_cast<std::uint32_t>(max_picture_pixels);
     decoder->imageDimensionLimit = static_cast<std::uint32_t>(max_picture_side);
@@ -163,7 +165,7 @@ int avif_frame_count(std::span<const std::uint8_t> bytes)
 
 QImage decode_avif(std::span<const std::uint8_t> bytes)
 {
-    const Decoder decoder = parsed(bytes);
+    const Decoder decoder = parsed(bytes, decoding_threads());
     if (!decoder || avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) {
         return {};
     }
@@ -173,6 +175,7 @@ QImage decode_avif(std::span<const std::uint8_t> bytes)
 
 std::unique_ptr<FramePlayer> play_avif(std::span<const std::uint8_t> bytes)
 {
+    // One thread: the player and its decoder outlive this call, and dav1d's threads would too.
     Decoder decoder = parsed(bytes);
     if (!decoder || decoder->imageCount < 2) {
         return nullptr;

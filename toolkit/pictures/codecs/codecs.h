@@ -31,6 +31,8 @@ inline constexpr std::uint32_t photo_codecs_abi = 3;
 struct CodecSettings {
     // The screen that the colour step turns pictures for, as set_screen_profile takes it.
     std::span<const std::uint8_t> screen_profile;
+    // At most this many threads a decode, as set_decoding_threads takes it.
+    int threads = 1;
 };
 
 // What the module hands the program.

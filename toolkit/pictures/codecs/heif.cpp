@@ -3,6 +3,7 @@
 #include "toolkit/pictures/codecs/codecs.h"
 #include "toolkit/pictures/colour/colour.h"
 #include "toolkit/pictures/colour/hdr.h"
+#include "toolkit/pictures/threads.h"
 
 #include <libheif/heif.h>
 
@@ -127,6 +128,9 @@ QImage decode_heif(std::span<const std::uint8_t> bytes)
         return {};
     }
     heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(max_picture_side));
+    // The tiles of a grid decode on the cores at once; libheif 1.15 gives a single coded
+    // picture one thread whatever it is asked.
+    heif_context_set_max_decoding_threads(context.get(), decoding_threads());
     if (!ok(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(),
                                                        nullptr))) {
         return {};

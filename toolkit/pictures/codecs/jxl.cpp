@@ -2,8 +2,10 @@
 // codestream's orientation field says, at 8 bits per channel, in sRGB.
 #include "toolkit/pictures/codecs/codecs.h"
 #include "toolkit/pictures/colour/colour.h"
+#include "toolkit/pictures/threads.h"
 
 #include <jxl/decode.h>
+#include <jxl/thread_parallel_runner.h>
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +17,9 @@ namespace {
 
 struct DecoderDeleter {
     void operator()(JxlDecoder* decoder) const { JxlDecoderDestroy(decoder); }
+};
+struct RunnerDeleter {
+    void operator()(void* runner) const { JxlThreadParallelRunnerDestroy(runner); }
 };
 
 // Asks libjxl for sRGB where it can give it (a picture stored in its own XYB colours, which
@@ -110,8 +115,15 @@ QImage decode_jxl(std::span<const std::uint8_t> bytes)
     if (!layers_within_limits(bytes)) {
         return {};
     }
+    // The runner's threads start here and are joined when it goes, after the decoder.
+    const int threads = decoding_threads();
+    const std::unique_ptr<void, RunnerDeleter> runner(
+        threads > 1 ? JxlThreadParallelRunnerCreate(nullptr, static_cast<std::size_t>(threads))
+                    : nullptr);
     const std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
     if (!decoder ||
+        (runner && JxlDecoderSetParallelRunner(decoder.get(), JxlThreadParallelRunner,
+                                               runner.get()) != JXL_DEC_SUCCESS) ||
         JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING |
                                                      JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
         // Colours as stored, not multiplied by their alpha, as Qt's ARGB32 holds them.

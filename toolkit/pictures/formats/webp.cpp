@@ -4,6 +4,7 @@
 #include "toolkit/pictures/formats/formats.h"
 
 #include "toolkit/pictures/colour/colour.h"
+#include "toolkit/pictures/threads.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -128,6 +129,8 @@ QImage decode_still(std::span<const std::uint8_t> bytes, const Shape& shape)
         return {};
     }
     config.options.use_scaling = width != shape.width || height != shape.height ? 1 : 0;
+    // libwebp filters rows on a second thread while it decodes the next; it ends with the call.
+    config.options.use_threads = decoding_threads() > 1 ? 1 : 0;
     config.options.scaled_width = width;
     config.options.scaled_height = height;
     config.output.colorspace = qrgb_layout;
