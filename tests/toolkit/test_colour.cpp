@@ -87,6 +87,9 @@ TEST_F(ToolkitColour, TaggedPicturesAreShownInSrgbAsAColourManagedViewerShowsThe
     const Bytes pro_photo = fixtures::icc_profile(Gamut::pro_photo);
     const Bytes bt2020 = fixtures::icc_profile(Gamut::bt2020);
     const Bytes grey_18 = fixtures::icc_profile(Gamut::grey_gamma_1_8);
+    // Printers' profiles run to hundreds of kilobytes; the bytes after its tags are no tag's.
+    Bytes p3_padded = p3;
+    p3_padded.resize(300u << 10, 0);
     struct Case {
         const char* what;
         Bytes tagged;
@@ -105,6 +108,8 @@ TEST_F(ToolkitColour, TaggedPicturesAreShownInSrgbAsAColourManagedViewerShowsThe
          true},
         {"PNG, Display P3", fixtures::with_png_icc(png, p3), png, p3},
         {"PNG, ProPhoto", fixtures::with_png_icc(png, pro_photo), png, pro_photo},
+        {"PNG, Display P3 in a profile of 300 KiB", fixtures::with_png_icc(png, p3_padded), png,
+         p3},
         {"WebP, Display P3", fixtures::with_webp_icc(webp, p3), webp, p3},
         {"WebP, Adobe RGB", fixtures::with_webp_icc(webp, adobe), webp, adobe},
     };
@@ -146,6 +151,7 @@ TEST_F(ToolkitColour, UnusableDescriptionsLeaveThePictureAsStored)
         {"JPEG, a grey profile on colours",
          fixtures::with_jpeg_icc(jpeg, fixtures::icc_profile(Gamut::grey_gamma_1_8)), jpeg},
         {"PNG, a profile of noise", fixtures::with_png_icc(png, damaged), png},
+        {"PNG, a profile inflating past 4 MiB", fixtures::with_png_icc(png, huge), png},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -102,8 +102,7 @@ Transform to_screen_from(const Profile& from, cmsUInt32Number input_format)
                                         INTENT_RELATIVE_COLORIMETRIC, 0));
 }
 
-// The one road from a description to the screen, which describes() answers for and to_screen()
-// takes.
+// The one road from a description to the screen, which every ColourStep takes.
 Transform transform_for(const ColourDescription& description, Stored stored)
 {
     // A grey picture is decoded with three equal channels; its profile reads one of them.
@@ -225,40 +224,42 @@ RgbPrimaries h273_colours(int primaries, int transfer)
     return colours;
 }
 
-bool describes(const ColourDescription& description, Stored stored)
+ColourStep::ColourStep(const ColourDescription& description, Stored stored)
 {
-    return transform_for(description, stored) != nullptr;
-}
-
-void to_screen(QImage& image, const ColourDescription& description, Stored stored)
-{
-    if (image.isNull() ||
-        (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)) {
-        return;
-    }
     Transform transform = transform_for(description, stored);
+    described_ = transform != nullptr;
+    grey_ = described_ && stored == Stored::grey;
     if (!transform) {
         // Not described: its numbers are sRGB's, which an sRGB screen shows as they are.
         transform = transform_from_srgb(qrgb_layout);
-        stored = Stored::rgb;
     }
-    if (!transform) {
+    transform_.reset(transform.release());
+}
+
+void ColourStep::Free::operator()(void* transform) const
+{
+    cmsDeleteTransform(transform);
+}
+
+void ColourStep::apply(QImage& image) const
+{
+    if (!transform_ || image.isNull() ||
+        (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)) {
         return;
     }
-    const bool grey = stored == Stored::grey;
     const int width = image.width();
-    std::vector<std::uint8_t> levels(grey ? static_cast<std::size_t>(width) : 0);
+    std::vector<std::uint8_t> levels(grey_ ? static_cast<std::size_t>(width) : 0);
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         // In place: the output leaves each pixel's alpha byte as it was.
-        if (grey) {
+        if (grey_) {
             for (int x = 0; x < width; ++x) {
                 levels[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(qGreen(row[x]));
             }
-            cmsDoTransform(transform.get(), levels.data(), row,
+            cmsDoTransform(transform_.get(), levels.data(), row,
                            static_cast<cmsUInt32Number>(width));
         } else {
-            cmsDoTransform(transform.get(), row, row, static_cast<cmsUInt32Number>(width));
+            cmsDoTransform(transform_.get(), row, row, static_cast<cmsUInt32Number>(width));
         }
     }
 }

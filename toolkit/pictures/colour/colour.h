@@ -60,15 +60,38 @@ bool set_screen_profile(std::span<const std::uint8_t> icc);
 // The profile set, or empty for sRGB.
 std::span<const std::uint8_t> screen_profile();
 
-// True when the description turns such pictures into the screen's colours: a profile lcms2
-// takes, of their kind, or primaries with a tone curve for colours, from which lcms2 builds the
-// transform.
-bool describes(const ColourDescription& description, Stored stored);
+// The step for pictures of one description, built once for a decoder that asks first whether
+// the description counts and turns the picture after.
+class ColourStep {
+public:
+    ColourStep(const ColourDescription& description, Stored stored);
+    // True when the description turns such pictures into the screen's colours: a profile lcms2
+    // takes, of their kind, or primaries with a tone curve for colours, from which lcms2 builds
+    // the transform.
+    [[nodiscard]] bool describes() const { return described_; }
+    // Turns the pixels of an opaque or non-premultiplied image (Format_RGB32 or Format_ARGB32)
+    // from the described colours (sRGB where the description does not describe them) into the
+    // screen's, in place; alpha stays as it is.
+    void apply(QImage& image) const;
 
-// Turns the pixels of an opaque or non-premultiplied image (Format_RGB32 or Format_ARGB32) from
-// the described colours (sRGB where the description does not describe them) into the screen's,
-// in place; alpha stays as it is.
-void to_screen(QImage& image, const ColourDescription& description, Stored stored = Stored::rgb);
+private:
+    struct Free {
+        void operator()(void* transform) const;
+    };
+    std::unique_ptr<void, Free> transform_; // none for sRGB's numbers on an sRGB screen
+    bool described_ = false;
+    bool grey_ = false;
+};
+
+inline bool describes(const ColourDescription& description, Stored stored)
+{
+    return ColourStep(description, stored).describes();
+}
+inline void to_screen(QImage& image, const ColourDescription& description,
+                      Stored stored = Stored::rgb)
+{
+    ColourStep(description, stored).apply(image);
+}
 
 // A conversion of CMYK rows (as libjpeg gives them, Adobe's inverted samples included) into
 // the screen's pixels, built once per picture from its CMYK profile.

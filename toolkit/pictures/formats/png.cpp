@@ -84,12 +84,27 @@ std::vector<std::uint8_t> inflated_profile(std::span<const std::uint8_t> iccp)
     if (inflateInit(&stream) != Z_OK) {
         return {};
     }
-    std::vector<std::uint8_t> profile(max_profile_bytes);
+    // Room for a camera's or a screen's profile first, more as it inflates, up to the limit.
+    std::vector<std::uint8_t> profile(
+        std::min<std::size_t>(std::size_t{64} << 10, max_profile_bytes));
     stream.next_in = const_cast<Bytef*>(packed.data()); // zlib's API predates const
     stream.avail_in = static_cast<uInt>(packed.size());
-    stream.next_out = profile.data();
-    stream.avail_out = static_cast<uInt>(profile.size());
-    const int result = inflate(&stream, Z_FINISH);
+    int result = Z_OK;
+    while (result == Z_OK || result == Z_BUF_ERROR) {
+        if (stream.total_out == profile.size()) {
+            if (profile.size() == max_profile_bytes) {
+                break;
+            }
+            profile.resize(std::min(profile.size() * 2, max_profile_bytes));
+        }
+        stream.next_out = profile.data() + stream.total_out;
+        stream.avail_out = static_cast<uInt>(profile.size() - stream.total_out);
+        const uLong before = stream.total_in + stream.total_out;
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_BUF_ERROR && stream.total_in + stream.total_out == before) {
+            break; // no progress: the data ends before the stream does
+        }
+    }
     profile.resize(stream.total_out);
     inflateEnd(&stream);
     return result == Z_STREAM_END ? profile : std::vector<std::uint8_t>{};
@@ -176,8 +191,8 @@ QImage decode_png(std::span<const std::uint8_t> bytes)
     const ColourDescription colour = colour_of(chunks);
     // IHDR's colour type: its bit 2 marks colours (a palette's too), else grey levels.
     const Stored stored = bytes.size() > 25 && (bytes[25] & 2) == 0 ? Stored::grey : Stored::rgb;
-    const bool spoiling =
-        (!chunks.gama.empty() || chunks.srgb) && !colour.empty() && describes(colour, stored);
+    const ColourStep step(colour, stored);
+    const bool spoiling = (!chunks.gama.empty() || chunks.srgb) && step.describes();
     const std::vector<std::uint8_t> plain =
         spoiling ? without_gamma_chunks(bytes) : std::vector<std::uint8_t>{};
     const std::span<const std::uint8_t> read = spoiling ? std::span(plain) : bytes;
@@ -210,7 +225,7 @@ QImage decode_png(std::span<const std::uint8_t> bytes)
     if (!png_image_finish_read(&image, nullptr, result.bits(), stride, nullptr)) {
         return {};
     }
-    to_screen(result, colour, stored);
+    step.apply(result);
     return upright(std::move(result), exif_orientation(exif));
 }
 
