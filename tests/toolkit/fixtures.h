@@ -146,5 +146,8 @@ struct DeepColour {
 };
 Bytes avif_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
                 const DeepColour& colour);
+// The same 10-bit samples in a 16-bit PNG whose cICP chunk gives the code points.
+Bytes png_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
+               const DeepColour& colour);
 
 } // namespace fixtures

@@ -4,6 +4,7 @@
 
 #include <avif/avif.h>
 #include <lcms2.h>
+#include <png.h>
 #include <webp/mux.h>
 #include <zlib.h>
 
@@ -216,6 +217,39 @@ Bytes avif_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int wi
     Bytes result(output.data, output.data + output.size);
     avifRWDataFree(&output);
     return result;
+}
+
+Bytes png_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
+               const DeepColour& colour)
+{
+    const auto height = static_cast<std::uint32_t>(2 * (static_cast<int>(samples.size()) / width));
+    const auto across = static_cast<std::uint32_t>(2 * width);
+    std::vector<std::uint16_t> words;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < across; ++x) {
+            for (const std::uint16_t sample : samples[(y / 2) * (across / 2) + x / 2]) {
+                words.push_back(static_cast<std::uint16_t>((sample * 65535 + 511) / 1023));
+            }
+        }
+    }
+    // libpng writes linear samples as they are, with a gAMA chunk of 1 that cICP replaces.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = across;
+    image.height = height;
+    image.format = PNG_FORMAT_LINEAR_RGB;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, words.data(), 0, nullptr)) {
+        throw std::runtime_error(image.message);
+    }
+    Bytes bytes(size);
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, words.data(), 0, nullptr)) {
+        throw std::runtime_error(image.message);
+    }
+    bytes.resize(size);
+    const Bytes code_points{static_cast<std::uint8_t>(colour.primaries),
+                            static_cast<std::uint8_t>(colour.transfer), 0, 1};
+    return with_png_chunk(without_colour_chunks(bytes), "cICP", code_points);
 }
 
 } // namespace fixtures

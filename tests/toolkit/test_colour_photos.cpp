@@ -104,49 +104,62 @@ double hue_gap(double first, double second)
 // A PQ picture in BT.2020, which does not say how bright it gets: a grey ramp up to
 // 4000 cd/m², diffuse white, sRGB colours at 100 cd/m² and BT.2020's own green, which no sRGB
 // screen shows.
+constexpr double pq_ramp[] = {0.5, 2, 5, 10, 20, 50, 100, 150, 203, 300, 500, 700, 1000, 4000};
+constexpr std::array<double, 3> pq_colours[] = {
+    {1, 0.5, 0.1}, {0.2, 0.6, 1}, {0.1, 0.8, 0.3}, {0.9, 0.2, 0.6}, {0, 0, 1}};
+
+// What the PQ picture shows: the ramp of light, then the colours, each a block of 2 x 2 pixels.
+void expect_tone_mapped(const Pixels& shown, std::size_t count)
+{
+    ASSERT_EQ(shown.rgb.size(), 4 * count);
+    const auto at = [&shown](std::size_t i) { return shown.rgb[2 * i]; };
+
+    const std::size_t white = 8;
+    EXPECT_LE(delta_e_2000(support::srgb_to_lab(at(white)), support::srgb_to_lab(0xFFFFFF)), 2.0);
+    for (std::size_t i = 1; i < std::size(pq_ramp); ++i) {
+        SCOPED_TRACE(pq_ramp[i]);
+        const double before = support::srgb_to_lab(at(i - 1)).l;
+        const double now = support::srgb_to_lab(at(i)).l;
+        // Brighter light is never shown darker, and up to the peak always brighter.
+        EXPECT_GE(now, before);
+        if (pq_ramp[i] <= 1000) {
+            EXPECT_GT(now, before);
+        }
+    }
+    for (std::size_t i = 0; i <= std::size(pq_colours); ++i) {
+        SCOPED_TRACE(i);
+        const Lab seen = support::srgb_to_lab(at(std::size(pq_ramp) + i));
+        // BT.2020's green in linear sRGB: beyond the gamut, so desaturated, its hue kept.
+        const std::array<double, 3> wanted = i < std::size(pq_colours)
+                                                 ? pq_colours[i]
+                                                 : std::array<double, 3>{-0.5876, 1.1329, -0.1006};
+        const Lab meant = support::linear_srgb_to_lab(wanted[0], wanted[1], wanted[2]);
+        EXPECT_LE(hue_gap(support::hue_angle(seen), support::hue_angle(meant)), 5.0);
+    }
+}
+
+// In an AVIF, as HDR phones and cameras write it, and in a 16-bit PNG that says so in cICP.
 TEST_F(ToolkitColour, PqPictureIsToneMappedWithDiffuseWhiteAsTheScreensWhite)
 {
-    const double ramp[] = {0.5, 2, 5, 10, 20, 50, 100, 150, 203, 300, 500, 700, 1000, 4000};
-    const std::array<double, 3> colours[] = {
-        {1, 0.5, 0.1}, {0.2, 0.6, 1}, {0.1, 0.8, 0.3}, {0.9, 0.2, 0.6}, {0, 0, 1}};
     std::vector<std::array<std::uint16_t, 3>> samples;
-    for (const double nits : ramp) {
+    for (const double nits : pq_ramp) {
         const std::uint16_t v = pq_sample(nits);
         samples.push_back({v, v, v});
     }
-    for (const auto& colour : colours) {
+    for (const auto& colour : pq_colours) {
         const auto wide = srgb_in_bt2020(colour);
         samples.push_back(
             {pq_sample(100 * wide[0]), pq_sample(100 * wide[1]), pq_sample(100 * wide[2])});
     }
     samples.push_back({pq_sample(0), pq_sample(100), pq_sample(0)});
-    const std::size_t count = samples.size();
-    const Bytes file = fixtures::avif_deep(samples, static_cast<int>(count), {9, 16});
-    const Pixels shown = tk::testing::decode(tk::PictureBytes(file));
-    ASSERT_EQ(shown.rgb.size(), 4 * count);
-    // Each sample is a block of 2 x 2 pixels.
-    const auto at = [&shown](std::size_t i) { return shown.rgb[2 * i]; };
-
-    const std::size_t white = 8;
-    EXPECT_LE(delta_e_2000(support::srgb_to_lab(at(white)), support::srgb_to_lab(0xFFFFFF)), 2.0);
-    for (std::size_t i = 1; i < std::size(ramp); ++i) {
-        SCOPED_TRACE(ramp[i]);
-        const double before = support::srgb_to_lab(at(i - 1)).l;
-        const double now = support::srgb_to_lab(at(i)).l;
-        // Brighter light is never shown darker, and up to the peak always brighter.
-        EXPECT_GE(now, before);
-        if (ramp[i] <= 1000) {
-            EXPECT_GT(now, before);
-        }
-    }
-    for (std::size_t i = 0; i <= std::size(colours); ++i) {
-        SCOPED_TRACE(i);
-        const Lab seen = support::srgb_to_lab(at(std::size(ramp) + i));
-        // BT.2020's green in linear sRGB: beyond the gamut, so desaturated, its hue kept.
-        const std::array<double, 3> wanted =
-            i < std::size(colours) ? colours[i] : std::array<double, 3>{-0.5876, 1.1329, -0.1006};
-        const Lab meant = support::linear_srgb_to_lab(wanted[0], wanted[1], wanted[2]);
-        EXPECT_LE(hue_gap(support::hue_angle(seen), support::hue_angle(meant)), 5.0);
+    const auto count = static_cast<int>(samples.size());
+    const std::pair<const char*, Bytes> files[] = {
+        {"AVIF", fixtures::avif_deep(samples, count, {9, 16})},
+        {"PNG", fixtures::png_deep(samples, count, {9, 16})},
+    };
+    for (const auto& [what, file] : files) {
+        SCOPED_TRACE(what);
+        expect_tone_mapped(tk::testing::decode(tk::PictureBytes(file)), samples.size());
     }
 }
 

@@ -1,9 +1,10 @@
 // PNG decoding through libpng's simplified API, with the size checked before any allocation,
-// turned upright as its eXIf chunk says, in sRGB as its colour chunks say.
+// turned upright as its eXIf chunk says, in the screen's colours as its colour chunks say.
 #include "toolkit/pictures/formats/formats.h"
 
 #include "toolkit/pictures/bytes.h"
 #include "toolkit/pictures/colour/colour.h"
+#include "toolkit/pictures/colour/hdr.h"
 
 #include <QtGlobal>
 
@@ -68,6 +69,7 @@ struct ColourChunks {
     std::span<const std::uint8_t> iccp;
     std::span<const std::uint8_t> chrm;
     std::span<const std::uint8_t> gama;
+    std::span<const std::uint8_t> clli;
     bool srgb = false;
 };
 
@@ -140,6 +142,52 @@ ColourDescription colour_of(const ColourChunks& chunks)
     return description;
 }
 
+// True for a picture of high dynamic range, as a cICP chunk names one for full-range RGB, with
+// the peak its cLLi chunk (in units of 0.0001 cd/m²) gives.
+bool high_range(const ColourChunks& chunks, HdrDescription& high)
+{
+    if (chunks.cicp.size() != 4 || chunks.cicp[2] != 0 || chunks.cicp[3] != 1 ||
+        !h273_hdr(chunks.cicp[0], chunks.cicp[1], high)) {
+        return false;
+    }
+    if (chunks.clli.size() == 8 && read_be32(chunks.clli, 0) > 0) {
+        high.peak_nits = read_be32(chunks.clli, 0) / 10000.0;
+    }
+    return true;
+}
+
+// The stored samples of a picture of high dynamic range, tone mapped: a 16-bit file without
+// alpha at its 16 bits (which libpng hands out as they are, taking them as linear light), any
+// other at 8 bits (libpng's 16-bit samples with alpha come multiplied by it).
+QImage tone_mapped(png_image& image, const HdrDescription& high, bool sixteen_bits)
+{
+    const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    const bool deep = sixteen_bits && !alpha;
+    const auto width = static_cast<std::size_t>(image.width);
+    const auto height = static_cast<std::size_t>(image.height);
+    const std::size_t channels = deep ? 3 : 4;
+    std::vector<std::uint16_t> samples(width * height * channels);
+    if (deep) {
+        image.format = PNG_FORMAT_LINEAR_RGB;
+        if (!png_image_finish_read(&image, nullptr, samples.data(), 0, nullptr)) {
+            return {};
+        }
+    } else {
+        // 16-bit samples taken as encoded, which PQ and HLG samples are, and shortened.
+        image.format = PNG_FORMAT_RGBA;
+        image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+        std::vector<std::uint8_t> bytes(samples.size());
+        if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
+            return {};
+        }
+        std::copy(bytes.begin(), bytes.end(), samples.begin());
+    }
+    const DeepSamples stored{samples.data(),          static_cast<int>(width),
+                             static_cast<int>(height), width * channels,
+                             static_cast<int>(channels), deep ? 16 : 8};
+    return hdr_to_screen(stored, high);
+}
+
 // The PNG without the chunks through which libpng would change the stored numbers itself
 // (gAMA, cHRM, sRGB), for a colour step that reads a description those chunks would spoil.
 std::vector<std::uint8_t> without_gamma_chunks(std::span<const std::uint8_t> png)
@@ -181,6 +229,8 @@ QImage decode_png(std::span<const std::uint8_t> bytes)
             chunks.chrm = data;
         } else if (type == "gAMA") {
             chunks.gama = data;
+        } else if (type == "cLLi") {
+            chunks.clli = data;
         } else if (type == "sRGB") {
             chunks.srgb = true;
         }
@@ -191,8 +241,10 @@ QImage decode_png(std::span<const std::uint8_t> bytes)
     const ColourDescription colour = colour_of(chunks);
     // IHDR's colour type: its bit 2 marks colours (a palette's too), else grey levels.
     const Stored stored = bytes.size() > 25 && (bytes[25] & 2) == 0 ? Stored::grey : Stored::rgb;
+    HdrDescription high;
+    const bool hdr = high_range(chunks, high);
     const ColourStep step(colour, stored);
-    const bool spoiling = (!chunks.gama.empty() || chunks.srgb) && step.describes();
+    const bool spoiling = (!chunks.gama.empty() || chunks.srgb) && (hdr || step.describes());
     const std::vector<std::uint8_t> plain =
         spoiling ? without_gamma_chunks(bytes) : std::vector<std::uint8_t>{};
     const std::span<const std::uint8_t> read = spoiling ? std::span(plain) : bytes;
@@ -206,6 +258,11 @@ QImage decode_png(std::span<const std::uint8_t> bytes)
     // works in 64 bits and runs before the pixel buffer exists.
     if (!within_limits(image.width, image.height)) {
         return {};
+    }
+    if (hdr) {
+        // IHDR's bit depth.
+        return upright(tone_mapped(image, high, bytes.size() > 24 && bytes[24] == 16),
+                       exif_orientation(exif));
     }
     const bool has_alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = qrgb_layout;
