@@ -149,5 +149,8 @@ Bytes avif_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int wi
 // The same 10-bit samples in a 16-bit PNG whose cICP chunk gives the code points.
 Bytes png_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
                const DeepColour& colour);
+// And in a lossless 16-bit JPEG XL whose colour encoding has those primaries and transfer.
+Bytes jxl_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
+               const DeepColour& colour);
 
 } // namespace fixtures

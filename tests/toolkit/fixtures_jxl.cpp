@@ -119,4 +119,42 @@ Bytes jxl_header(std::uint32_t width, std::uint32_t height)
     return bytes;
 }
 
+Bytes jxl_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
+               const DeepColour& colour)
+{
+    const auto height = static_cast<std::uint32_t>(2 * (static_cast<int>(samples.size()) / width));
+    const auto across = static_cast<std::uint32_t>(2 * width);
+    std::vector<std::uint16_t> words;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < across; ++x) {
+            for (const std::uint16_t sample : samples[(y / 2) * (across / 2) + x / 2]) {
+                words.push_back(static_cast<std::uint16_t>((sample * 65535 + 511) / 1023));
+            }
+        }
+    }
+    const Encoder encoder(JxlEncoderCreate(nullptr), JxlEncoderDestroy);
+    JxlBasicInfo info{};
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = across;
+    info.ysize = height;
+    info.bits_per_sample = 16;
+    info.uses_original_profile = JXL_TRUE;
+    JxlColorEncoding encoding{};
+    encoding.color_space = JXL_COLOR_SPACE_RGB;
+    encoding.white_point = JXL_WHITE_POINT_D65;
+    encoding.primaries = static_cast<JxlPrimaries>(colour.primaries);
+    encoding.transfer_function = static_cast<JxlTransferFunction>(colour.transfer);
+    encoding.rendering_intent = JXL_RENDERING_INTENT_RELATIVE;
+    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
+    const JxlPixelFormat format{3, JXL_TYPE_UINT16, JXL_NATIVE_ENDIAN, 0};
+    if (JxlEncoderSetBasicInfo(encoder.get(), &info) != JXL_ENC_SUCCESS ||
+        JxlEncoderSetColorEncoding(encoder.get(), &encoding) != JXL_ENC_SUCCESS ||
+        JxlEncoderSetFrameLossless(settings, JXL_TRUE) != JXL_ENC_SUCCESS ||
+        JxlEncoderAddImageFrame(settings, &format, words.data(), words.size() * 2) !=
+            JXL_ENC_SUCCESS) {
+        throw std::runtime_error("deep JPEG XL encoding failed");
+    }
+    return output(*encoder);
+}
+
 } // namespace fixtures

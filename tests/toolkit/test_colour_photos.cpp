@@ -138,7 +138,8 @@ void expect_tone_mapped(const Pixels& shown, std::size_t count)
     }
 }
 
-// In an AVIF, as HDR phones and cameras write it, and in a 16-bit PNG that says so in cICP.
+// In an AVIF, as HDR phones and cameras write it, in a 16-bit PNG that says so in cICP, and in a
+// JPEG XL.
 TEST_F(ToolkitColour, PqPictureIsToneMappedWithDiffuseWhiteAsTheScreensWhite)
 {
     std::vector<std::array<std::uint16_t, 3>> samples;
@@ -156,6 +157,7 @@ TEST_F(ToolkitColour, PqPictureIsToneMappedWithDiffuseWhiteAsTheScreensWhite)
     const std::pair<const char*, Bytes> files[] = {
         {"AVIF", fixtures::avif_deep(samples, count, {9, 16})},
         {"PNG", fixtures::png_deep(samples, count, {9, 16})},
+        {"JPEG XL", fixtures::jxl_deep(samples, count, {9, 16})},
     };
     for (const auto& [what, file] : files) {
         SCOPED_TRACE(what);

@@ -2,6 +2,7 @@
 // codestream's orientation field says, at 8 bits per channel, in sRGB.
 #include "toolkit/pictures/codecs/codecs.h"
 #include "toolkit/pictures/colour/colour.h"
+#include "toolkit/pictures/colour/hdr.h"
 #include "toolkit/pictures/threads.h"
 
 #include <jxl/decode.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace tk {
 
@@ -21,6 +23,42 @@ struct DecoderDeleter {
 struct RunnerDeleter {
     void operator()(void* runner) const { JxlThreadParallelRunnerDestroy(runner); }
 };
+
+// True for a picture of high dynamic range (PQ or HLG colours), which libjxl is then asked to
+// give in those colours, stored in its XYB colours or not; the peak is its intensity target,
+// unless that is PQ's whole range, which encoders write when they know nothing better.
+bool high_range(JxlDecoder* decoder, const JxlBasicInfo& info, HdrDescription& high)
+{
+    JxlColorEncoding original{};
+    if (info.num_color_channels != 3 ||
+        JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL,
+                                           &original) != JXL_DEC_SUCCESS ||
+        original.color_space != JXL_COLOR_SPACE_RGB ||
+        (original.transfer_function != JXL_TRANSFER_FUNCTION_PQ &&
+         original.transfer_function != JXL_TRANSFER_FUNCTION_HLG)) {
+        return false;
+    }
+    // libjxl's transfer functions are numbered as H.273's, and so are its primaries of BT.709
+    // and BT.2100; any others come as chromaticities.
+    const JxlColorEncoding& c = original;
+    const bool named = c.white_point == JXL_WHITE_POINT_D65 &&
+                       (c.primaries == JXL_PRIMARIES_SRGB || c.primaries == JXL_PRIMARIES_2100);
+    if (!named || !h273_hdr(c.primaries, c.transfer_function, high)) {
+        high.transfer =
+            c.transfer_function == JXL_TRANSFER_FUNCTION_PQ ? HdrTransfer::pq : HdrTransfer::hlg;
+        high.xy = {c.white_point_xy[0],    c.white_point_xy[1],     c.primaries_red_xy[0],
+                   c.primaries_red_xy[1],  c.primaries_green_xy[0], c.primaries_green_xy[1],
+                   c.primaries_blue_xy[0], c.primaries_blue_xy[1]};
+    }
+    constexpr double pq_top_nits = 10000;
+    if (info.intensity_target > 0 && info.intensity_target < pq_top_nits) {
+        high.peak_nits = info.intensity_target;
+    }
+    if (info.uses_original_profile == JXL_FALSE) {
+        JxlDecoderSetPreferredColorProfile(decoder, &original);
+    }
+    return true;
+}
 
 // Asks libjxl for sRGB where it can give it (a picture stored in its own XYB colours, which
 // it would otherwise give as linear light), and tells what the pixels it gives are in:
@@ -134,11 +172,15 @@ QImage decode_jxl(std::span<const std::uint8_t> bytes)
     // All the bytes are there: running out of them is an error, not a wait for more.
     JxlDecoderCloseInput(decoder.get());
 
-    // RGBA in bytes is Qt's RGBA8888; libjxl turns gray into RGB and adds opaque alpha.
-    const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    // RGBA in bytes is Qt's RGBA8888; libjxl turns gray into RGB and adds opaque alpha. A
+    // picture of high dynamic range comes in 16-bit words instead, for its tone mapping.
+    JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     QImage image;
+    std::vector<std::uint16_t> deep;
     JxlBasicInfo info{};
     ColourDescription colour;
+    HdrDescription high;
+    bool hdr = false;
     bool alpha = false;
     for (;;) {
         switch (JxlDecoderProcessInput(decoder.get())) {
@@ -162,14 +204,23 @@ QImage decode_jxl(std::span<const std::uint8_t> bytes)
             break;
         }
         case JXL_DEC_COLOR_ENCODING:
-            colour = colour_of_pixels(decoder.get(), info);
+            hdr = high_range(decoder.get(), info, high);
+            colour = hdr ? ColourDescription{} : colour_of_pixels(decoder.get(), info);
             break;
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
+            if (hdr && !image.isNull()) {
+                format.data_type = JXL_TYPE_UINT16;
+                deep.resize(std::size_t{4} * info.xsize * info.ysize);
+                image = QImage();
+            }
+            const std::size_t size =
+                hdr ? deep.size() * 2 : static_cast<std::size_t>(image.sizeInBytes());
+            void* buffer = hdr ? static_cast<void*>(deep.data()) : image.bits();
             std::size_t needed = 0;
-            if (image.isNull() ||
+            if ((hdr ? deep.empty() : image.isNull()) ||
                 JxlDecoderImageOutBufferSize(decoder.get(), &format, &needed) != JXL_DEC_SUCCESS ||
-                needed != static_cast<std::size_t>(image.sizeInBytes()) ||
-                JxlDecoderSetImageOutBuffer(decoder.get(), &format, image.bits(), needed) !=
+                needed != size ||
+                JxlDecoderSetImageOutBuffer(decoder.get(), &format, buffer, needed) !=
                     JXL_DEC_SUCCESS) {
                 return {};
             }
@@ -177,6 +228,16 @@ QImage decode_jxl(std::span<const std::uint8_t> bytes)
         }
         case JXL_DEC_FULL_IMAGE: {
             // The first frame is the picture; an animation's later frames are not read.
+            if (hdr) {
+                const DeepSamples samples{deep.data(),
+                                          static_cast<int>(info.xsize),
+                                          static_cast<int>(info.ysize),
+                                          std::size_t{4} * info.xsize,
+                                          4,
+                                          16};
+                QImage result = hdr_to_screen(samples, high);
+                return alpha ? result : result.convertToFormat(QImage::Format_RGB32);
+            }
             QImage result =
                 image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
             to_screen(result, colour, info.num_color_channels == 1 ? Stored::grey : Stored::rgb);

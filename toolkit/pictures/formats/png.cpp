@@ -182,9 +182,8 @@ QImage tone_mapped(png_image& image, const HdrDescription& high, bool sixteen_bi
         }
         std::copy(bytes.begin(), bytes.end(), samples.begin());
     }
-    const DeepSamples stored{samples.data(),          static_cast<int>(width),
-                             static_cast<int>(height), width * channels,
-                             static_cast<int>(channels), deep ? 16 : 8};
+    const DeepSamples stored{samples.data(),   static_cast<int>(width),    static_cast<int>(height),
+                             width * channels, static_cast<int>(channels), deep ? 16 : 8};
     return hdr_to_screen(stored, high);
 }
 
