@@ -5,8 +5,9 @@
 // quality 90) and photo-4000x3000.png (RGB, 8 bits, default compression); and at a phone's
 // size, photo-4032x3024.heic, .avif, .webp and .jxl, and photo-4032x3024-exif6.jpg, a JPEG
 // whose Exif block says it is shown turned a quarter clockwise (orientation 6), as a phone
-// held upright stores it. --tiny writes the same set at a tenth of the size. The same seed
-// always gives the same bytes.
+// held upright stores it; beside photo-4000x3000.jpg and .png, the same files with a Display P3
+// profile (-p3.jpg, -p3.png), as phones tag them. --tiny writes the same set at a tenth of the
+// size. The same seed always gives the same bytes.
 #include "bench/photo_encoders.h"
 #include "tests/support/photo_scene.h"
 
@@ -16,13 +17,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
+#include <lcms2.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace {
 
@@ -159,6 +164,68 @@ void write_photo(const Photo& photo, int width, int height, std::uint64_t seed,
     }
 }
 
+// A Display P3 profile, as phones embed it: a matrix and sRGB's curves.
+std::vector<std::uint8_t> display_p3_profile()
+{
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+    const cmsFloat64Number srgb[] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<std::uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+void append_be32(std::vector<std::uint8_t>& bytes, std::uint32_t value)
+{
+    for (const int shift : {24, 16, 8, 0}) {
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+// The file at path again with the profile, as its format carries one: an APP2 segment after a
+// JPEG's SOI, an iCCP chunk after a PNG's IHDR.
+std::vector<std::uint8_t> with_profile(const std::string& path, bool jpeg,
+                                       const std::vector<std::uint8_t>& icc)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::uint8_t> block;
+    std::size_t at = 0;
+    if (jpeg) {
+        const std::string name = "ICC_PROFILE";
+        block = {0xFF, 0xE2, 0, 0};
+        block.insert(block.end(), name.begin(), name.end());
+        block.insert(block.end(), {0, 1, 1});
+        block.insert(block.end(), icc.begin(), icc.end());
+        block[2] = static_cast<std::uint8_t>((block.size() - 2) >> 8);
+        block[3] = static_cast<std::uint8_t>(block.size() - 2);
+        at = 2;
+    } else {
+        uLongf packed_size = compressBound(static_cast<uLong>(icc.size()));
+        std::vector<std::uint8_t> data{'P', '3', 0, 0};
+        data.resize(4 + packed_size);
+        compress(data.data() + 4, &packed_size, icc.data(), static_cast<uLong>(icc.size()));
+        data.resize(4 + packed_size);
+        append_be32(block, static_cast<std::uint32_t>(data.size()));
+        const std::size_t type_at = block.size();
+        block.insert(block.end(), {'i', 'C', 'C', 'P'});
+        block.insert(block.end(), data.begin(), data.end());
+        append_be32(block,
+                    static_cast<std::uint32_t>(crc32(0, block.data() + type_at,
+                                                     static_cast<uInt>(block.size() - type_at))));
+        at = 8 + 25;
+    }
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), block.begin(), block.end());
+    return file;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -204,6 +271,16 @@ int main(int argc, char** argv)
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::cout << path << "  " << std::filesystem::file_size(path) / 1024 << " KiB  "
                   << took.count() << " s\n";
+        if (photo.width == 4000 && (photo.kind == Kind::jpeg || photo.kind == Kind::png)) {
+            const bool jpeg = photo.kind == Kind::jpeg;
+            const std::string tagged =
+                path.substr(0, path.size() - 4) + (jpeg ? "-p3.jpg" : "-p3.png");
+            const std::vector<std::uint8_t> bytes = with_profile(path, jpeg, display_p3_profile());
+            std::ofstream(tagged, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+            std::cout << tagged << "  with a Display P3 profile\n";
+        }
     }
     return 0;
 }

@@ -32,20 +32,37 @@ build()
 build build-ci -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVELIN_SANITIZE=ON
 
-status=0
+# Each stage runs whatever the ones before it gave; the last lines say which failed, and
+# repeat what a failed stage printed of its faults, since a CI log may show only its end.
+failed=()
+fuzz_summary=$(mktemp)
+trap 'rm -f "$fuzz_summary"' EXIT
 echo "=== lint"
-tools/lint.sh build-ci || status=1
+tools/lint.sh build-ci || failed+=(lint)
 echo "=== fuzzing, 60 s a target"
-fuzz/run.sh 60 "$PWD/build-fuzz" || status=1
+fuzz/run.sh 60 "$PWD/build-fuzz" 2>&1 | tee "$fuzz_summary" || failed+=(fuzzing)
 for folder in build-ci build-asan; do
     echo "=== tests in $folder"
-    ctest --test-dir "$folder" --output-on-failure -j "$(nproc)" || status=1
+    ctest --test-dir "$folder" --output-on-failure -j "$(nproc)" || failed+=("tests in $folder")
 done
 echo "=== Debian package"
 if tools/package.sh; then
-    tools/check_package.sh dist/tavelin_*.deb || status=1
+    tools/check_package.sh dist/tavelin_*.deb || failed+=("package check")
 else
     echo "package build failed" >&2
-    status=1
+    failed+=("package build")
 fi
-exit $status
+if [ ${#failed[@]} -gt 0 ]; then
+    if [[ " ${failed[*]} " == *" fuzzing "* ]]; then
+        grep -vE ', 0 findings, exit 0 ' "$fuzz_summary" >&2
+    fi
+    for folder in build-ci build-asan; do
+        if [[ " ${failed[*]} " == *" tests in $folder "* ]]; then
+            echo "failed in $folder:" >&2
+            sed 's/^/  /' "$folder/Testing/Temporary/LastTestsFailed.log" >&2
+        fi
+    done
+    printf 'test: failed: %s\n' "$(IFS=,; echo "${failed[*]}")" >&2
+    exit 1
+fi
+echo "test: every stage passed"
