@@ -6,6 +6,17 @@
 
 namespace tk {
 
+namespace {
+
+std::uint64_t natural_decodes = 0;
+
+} // namespace
+
+std::uint64_t natural_size_decodes()
+{
+    return natural_decodes;
+}
+
 DecodedPicture::DecodedPicture(ReducedImage decoded,
                                std::shared_ptr<const std::vector<std::uint8_t>> bytes, int frames)
     : frame_count_(frames)
@@ -35,6 +46,7 @@ QImage DecodedPicture::natural() const
     }
     const Whole& whole = *whole_;
     if (whole.reduction > 1 && whole.natural_image.isNull()) {
+        ++natural_decodes;
         whole.natural_image = decode_image(*whole.bytes);
         // The same bytes decoded before; should they fail now, the picture still has its size.
         if (whole.natural_image.size() != whole.natural) {
@@ -46,6 +58,27 @@ QImage DecodedPicture::natural() const
         return {}; // out of memory for the natural pixels
     }
     return area_ == pixels.rect() ? pixels : window_onto(pixels, area_);
+}
+
+bool DecodedPicture::cover(QSize size) const
+{
+    if (!whole_ || at_natural_size() || size.isEmpty()) {
+        return false;
+    }
+    const Whole& whole = *whole_;
+    if (whole.image.width() >= size.width() && whole.image.height() >= size.height()) {
+        return false;
+    }
+    ReducedImage again = decode_reduced(*whole.bytes, size);
+    // The same bytes decoded before; should they fail now, the held pixels stay.
+    if (again.image.isNull() || again.natural != whole.natural ||
+        again.reduction >= whole.reduction) {
+        return false;
+    }
+    whole.image = std::move(again.image);
+    whole.reduction = again.reduction;
+    whole.offset = again.offset;
+    return true;
 }
 
 std::shared_ptr<const DecodedPicture> DecodedPicture::part(QRect area) const

@@ -113,13 +113,19 @@ struct DecodedPicture {
     // The picture stretched to a size, each pixel the average of the picture's area under it;
     // the picture's own pixels where the size is its natural size.
     [[nodiscard]] QImage stretched(QSize size) const;
+    // From now on the held pixels cover the size (device pixels) that the whole picture is
+    // shown at, at most: where they are reduced too far for it (the window has moved to a
+    // screen of higher density), the bytes are decoded again at the reduction that covers it,
+    // for every part of the picture at once. True when it decoded.
+    bool cover(QSize size) const;
 
 private:
+    // The held pixels change only to cover more; every part sees the change.
     struct Whole {
-        QImage image; // reduced, or at natural size
+        mutable QImage image; // reduced, or at natural size
         QSize natural;
-        int reduction = 1;
-        QPoint offset; // of the natural picture within the reduced one, in natural pixels
+        mutable int reduction = 1;
+        mutable QPoint offset; // of the natural picture within the reduced one, natural pixels
         std::shared_ptr<const std::vector<std::uint8_t>> bytes; // to decode at natural size
         mutable QImage natural_image;
     };
@@ -127,6 +133,10 @@ private:
     QRect area_; // in the whole's natural pixels
     int frame_count_ = 0;
 };
+
+// How many times a picture held reduced has been decoded again at its natural size, which
+// takes as long as the first decode and more memory: a count for tests and benchmarks.
+std::uint64_t natural_size_decodes();
 
 // The picture the bytes hold, with pixels enough to cover the size (device pixels; empty for
 // natural size): decoded at most once per buffer, the result kept on the bytes.

@@ -62,6 +62,11 @@ bool window_exists();
 void destroy_window_now();
 bool window_is_frameless();
 bool window_is_visible();
+// Moves the window to (x, y) of the desktop, as the player drags it there, and lets it repaint
+// there: on another screen, at that screen's density.
+void move_window(int x, int y);
+// How many times a picture held reduced has been decoded again at its natural size.
+std::uint64_t natural_size_decodes();
 std::string window_title();
 bool has_focus_policy_tab(ControlRef control);
 bool timer_active(ControlRef timer);

@@ -51,6 +51,15 @@ public:
     [[nodiscard]] const PictureBytes& picture() const { return bytes_; }
 
 protected:
+    // On a screen of another density the window repaints at once: the picture is brought to
+    // it here, before any paint, so that no paint decodes.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ScreenChangeInternal && still_) {
+            still_->cover(picture_cover());
+        }
+        return QWidget::event(event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
