@@ -1,12 +1,13 @@
 // Times and weighs dealing a picture file on the real window, against a plain decode.
 //
-// deal_picture FILE [--runs N] [--presses N]
+// deal_picture FILE [--runs N] [--presses N] [--threads N]
 // Loads the main window offscreen as the program does, then alternates N times between
 // the deal of FILE (take_picture on freshly read bytes, then the first paint), the
 // finish (the whole picture shown over the board) and the floor (one decode of the same
 // bytes by the format's own library: libjpeg-turbo, libpng, libheif, libwebp or libjxl).
 // Then it times the built-in picture's deal with its shuffle and presses on the board.
-// Prints one table of medians and ratios.
+// --threads N lets a decode use N threads instead of the machine's cores. Prints one table of
+// medians and ratios, of the time that passes and of the processor time used.
 #include "bench/floor_decode.h"
 #include "bench/measure.h"
 #include "tests/support/tile_fidelity.h"
@@ -16,6 +17,7 @@
 #include "game/state.h"
 #include "ids/controls.h"
 #include "picture/intake.h"
+#include "toolkit/pictures/threads.h"
 #include "toolkit/testing/testing.h"
 #include "toolkit/toolkit.h"
 #include "ui/layout.h"
@@ -78,16 +80,18 @@ void back_to_built_in()
 // The deal of the file's bytes, read afresh so that nothing decoded is shared with
 // an earlier run; the handler alone, and up to the first paint of the board.
 void measure_deal(const std::string& file, int width, int height, Samples& handler,
-                  Samples& painted)
+                  Samples& painted, Samples& processor)
 {
     const tk::PictureBytes bytes = tk::read_file(file);
     const bench::PeakWindow window;
     const double start = bench::now_ms();
+    const double start_processor = bench::processor_ms();
     picture::take_picture(bytes);
     const double dealt = bench::now_ms();
     handler.add(dealt - start, window.peak_above_start());
     tk::process_events();
     painted.add(bench::now_ms() - start, window.peak_above_start());
+    processor.ms.push_back(bench::processor_ms() - start_processor);
     check_dealt(width, height);
 }
 
@@ -107,13 +111,16 @@ void measure_finish(Samples& handler, Samples& painted)
 }
 
 // The floor decodes the picture as stored, which an Exif orientation may show turned.
-void measure_floor(const std::string& file, int width, int height, Samples& floor)
+void measure_floor(const std::string& file, int width, int height, Samples& floor,
+                   Samples& processor)
 {
     const tk::PictureBytes bytes = tk::read_file(file);
     const bench::PeakWindow window;
     const double start = bench::now_ms();
+    const double start_processor = bench::processor_ms();
     const bench::FloorPixels decoded = bench::decode_floor(bytes.span());
     floor.add(bench::now_ms() - start, window.peak_above_start());
+    processor.ms.push_back(bench::processor_ms() - start_processor);
     if (decoded.width != width || decoded.height != height) {
         fail("the floor decode changed the picture's size");
     }
@@ -226,6 +233,7 @@ struct Options {
     std::string file;
     int runs = 7;
     int presses = 300;
+    int threads = 0;
 };
 
 Options parse(int argc, char** argv)
@@ -233,16 +241,18 @@ Options parse(int argc, char** argv)
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--runs" || arg == "--presses") && i + 1 < argc) {
-            (arg == "--runs" ? options.runs : options.presses) = std::atoi(argv[++i]);
+        if ((arg == "--runs" || arg == "--presses" || arg == "--threads") && i + 1 < argc) {
+            (arg == "--runs"      ? options.runs
+             : arg == "--presses" ? options.presses
+                                  : options.threads) = std::atoi(argv[++i]);
         } else if (options.file.empty() && arg.rfind("--", 0) != 0) {
             options.file = arg;
         } else {
-            fail("usage: deal_picture FILE [--runs N] [--presses N]");
+            fail("usage: deal_picture FILE [--runs N] [--presses N] [--threads N]");
         }
     }
-    if (options.file.empty() || options.runs < 1 || options.presses < 1) {
-        fail("usage: deal_picture FILE [--runs N] [--presses N]");
+    if (options.file.empty() || options.runs < 1 || options.presses < 1 || options.threads < 0) {
+        fail("usage: deal_picture FILE [--runs N] [--presses N] [--threads N]");
     }
     return options;
 }
@@ -252,6 +262,7 @@ Options parse(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const Options options = parse(argc, argv);
+    tk::set_decoding_threads(options.threads);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::string load_before = bench::load_average();
 
@@ -302,18 +313,20 @@ int main(int argc, char** argv)
     Samples finish;
     Samples finish_painted;
     Samples floor;
+    Samples deal_processor;
+    Samples floor_processor;
     Samples eighth;
     Samples toolkit_decode;
     const bool jpeg = format == bench::Format::jpeg;
     double psnr = 0;
     for (int run = 0; run < options.runs; ++run) {
-        measure_deal(options.file, width, height, deal, deal_painted);
+        measure_deal(options.file, width, height, deal, deal_painted, deal_processor);
         if (run == 0) {
             psnr = support::tiles_psnr(tk::testing::decode(tk::read_file(options.file)));
         }
         measure_finish(finish, finish_painted);
         back_to_built_in();
-        measure_floor(options.file, stored_width, stored_height, floor);
+        measure_floor(options.file, stored_width, stored_height, floor, floor_processor);
         if (jpeg) {
             measure_eighth(options.file, eighth);
         }
@@ -346,8 +359,10 @@ int main(int argc, char** argv)
                 turned ? " (stored turned a quarter)" : "",
                 limited > 1 ? " (natural size within the limits; stored larger)" : "",
                 static_cast<double>(probe.size()) / bench::mib, decoded_bytes / bench::mib);
-    std::printf("runs     %d (medians), %d presses; load average %s before, %s after\n\n",
-                options.runs, options.presses, load_before.c_str(), bench::load_average().c_str());
+    std::printf("runs     %d (medians), %d presses, %d decoding threads; load average %s before, "
+                "%s after\n\n",
+                options.runs, options.presses, tk::decoding_threads(), load_before.c_str(),
+                bench::load_average().c_str());
     std::printf("%-34s %10s %-3s %7s %9s %8s   %s\n", "part", "median", "", "x floor", "peak MiB",
                 "x pixels", "target");
     const std::string floor_name =
@@ -364,6 +379,8 @@ int main(int argc, char** argv)
         print_row("  the same over the floor at 1/8", deal_painted, &eighth, decoded_bytes, "ms",
                   "<= 1.2 x");
     }
+    print_row("  its processor time", deal_processor, &floor_processor, decoded_bytes, "ms",
+              "<= 1.15 x the floor's");
     print_row("finish: canvas image over board", finish, &floor, decoded_bytes, "ms",
               "<= 0.3 x floor");
     print_row("finish up to its first paint", finish_painted, &floor, decoded_bytes, "ms", "");

@@ -1,5 +1,6 @@
 // The floor decoders: what any program must spend to turn the file into pixels.
 #include "bench/floor_decode.h"
+#include "toolkit/pictures/cpu.h"
 
 #include <algorithm>
 #include <array>
@@ -216,6 +217,8 @@ const char* floor_library(Format format)
 
 FloorPixels decode_floor(std::span<const std::uint8_t> bytes)
 {
+    // As the program's decoders start: the library at its own speed, whatever Qt left behind.
+    tk::clear_vector_registers();
     switch (format_of(bytes)) {
     case Format::jpeg:
         return decode_jpeg(bytes, 1);
@@ -236,6 +239,7 @@ FloorPixels decode_floor(std::span<const std::uint8_t> bytes)
 
 FloorPixels decode_jpeg_eighth(std::span<const std::uint8_t> bytes)
 {
+    tk::clear_vector_registers();
     return decode_jpeg(bytes, 8);
 }
 

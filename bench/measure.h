@@ -1,4 +1,5 @@
-// Measuring helpers for the benchmarks: a monotonic clock, resident memory and medians.
+// Measuring helpers for the benchmarks: a monotonic clock, processor time, resident memory and
+// medians.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@ namespace bench {
 
 // Milliseconds on a monotonic clock.
 double now_ms();
+// Milliseconds of processor time that every thread of the process has used so far.
+double processor_ms();
 
 // Peak resident memory over a stretch of work, as the kernel counts it: the
 // stretch starts with unused heap handed back and the high-water mark reset to

@@ -45,7 +45,7 @@ forbid_includes toolkit/window '"toolkit/testing/' "includes the test support"
 # The photo codecs' module calls nothing of the program's: its files see only the contract.
 if git grep -nE '^#include "toolkit/' -- toolkit/pictures/codecs/ \
     ':!toolkit/pictures/codecs/loader.cpp' |
-    grep -vE '"toolkit/pictures/(codecs/codecs|colour/(colour|hdr)|frame_player|limits|threads)\.h"'; then
+    grep -vE '"toolkit/pictures/(codecs/codecs|colour/(colour|hdr)|frame_player|limits|threads|cpu)\.h"'; then
     echo "lint: the photo codecs' module includes more than its contract" >&2
     status=1
 fi

@@ -1,4 +1,5 @@
-// Pictures decoded with the machine's cores are the pictures decoded on one thread.
+// Pictures decoded with the machine's cores are the pictures decoded on one thread, and turned
+// into the screen's colours alike.
 #include "tests/toolkit/colour_checks.h"
 #include "tests/toolkit/test_window.h"
 #include "toolkit/pictures/threads.h"
@@ -35,6 +36,10 @@ TEST_F(DecodingThreads, PicturesDecodedOnSeveralThreadsAreThoseDecodedOnOne)
         {"AVIF", fixtures::heif(picture, HeifCodec::av1)},
         {"JPEG XL", fixtures::jxl(picture)},
         {"WebP", fixtures::webp(picture)},
+        // The colour step turns a picture of over half a megapixel in bands, a thread each.
+        {"a PNG with a Display P3 profile",
+         fixtures::with_png_icc(fixtures::png(fixtures::four_colour(1000, 600), fixtures::Png::rgb),
+                                fixtures::icc_profile(fixtures::Gamut::display_p3))},
         {"a phone's grid HEIC", colour_checks::corpus_file("pillow-heif/heif_other/pug.heic")},
         {"a phone's portrait grid HEIC, turned",
          colour_checks::corpus_file("pillow-heif/heif_other/arrow.heic")},

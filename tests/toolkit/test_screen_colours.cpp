@@ -128,6 +128,28 @@ TEST_F(ScreenColours, PicturesInTheScreensOwnColoursKeepTheirNumbers)
     }
 }
 
+// The colour step keeps the transform it built last for the next picture of the same
+// description: a change of screen must not let a picture through the old one.
+TEST_F(ScreenColours, AChangeOfScreenCountsFromTheNextPicture)
+{
+    const Pixels chart = colour_checks::colour_chart(false);
+    const Bytes p3 = fixtures::icc_profile(Gamut::display_p3);
+    const Bytes adobe = fixtures::icc_profile(Gamut::adobe_rgb);
+    const Bytes file = fixtures::with_png_icc(fixtures::png(chart, fixtures::Png::rgb), p3);
+    const Pixels on_srgb = decoded(file);
+    ASSERT_TRUE(tk::set_screen_colours(p3));
+    const Pixels on_p3 = decoded(file);
+    EXPECT_LE(largest_gap(on_p3, chart), 1);
+    ASSERT_TRUE(tk::set_screen_colours(adobe));
+    const Pixels on_adobe = decoded(file);
+    EXPECT_GT(largest_gap(on_adobe, on_p3), 5);
+    EXPECT_GT(largest_gap(on_adobe, on_srgb), 5);
+    ASSERT_TRUE(tk::set_screen_colours(p3));
+    EXPECT_EQ(decoded(file).rgb, on_p3.rgb);
+    ASSERT_TRUE(tk::set_screen_colours({}));
+    EXPECT_EQ(decoded(file).rgb, on_srgb.rgb);
+}
+
 TEST_F(ScreenColours, ProfilesThatDescribeNoScreenLeavePicturesAsOnAnSrgbScreen)
 {
     const Bytes p3 = fixtures::icc_profile(Gamut::display_p3);

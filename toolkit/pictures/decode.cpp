@@ -5,6 +5,7 @@
 #include "toolkit/pictures/bytes.h"
 #include "toolkit/pictures/codecs/codecs.h"
 #include "toolkit/pictures/colour/colour.h"
+#include "toolkit/pictures/cpu.h"
 #include "toolkit/pictures/threads.h"
 
 #include <algorithm>
@@ -210,6 +211,7 @@ PictureFormat sniff_format(std::span<const std::uint8_t> bytes)
 
 QImage decode_image(std::span<const std::uint8_t> bytes)
 {
+    clear_vector_registers();
     const PictureFormat format = sniff_format(bytes);
     switch (format) {
     case PictureFormat::jpeg:
@@ -241,6 +243,7 @@ QImage decode_image(std::span<const std::uint8_t> bytes)
 
 ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover)
 {
+    clear_vector_registers();
     if (sniff_format(bytes) == PictureFormat::jpeg) {
         return decode_jpeg_reduced(bytes, cover);
     }

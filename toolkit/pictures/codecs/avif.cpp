@@ -4,6 +4,7 @@
 #include "toolkit/pictures/codecs/codecs.h"
 #include "toolkit/pictures/colour/colour.h"
 #include "toolkit/pictures/colour/hdr.h"
+#include "toolkit/pictures/cpu.h"
 #include "toolkit/pictures/threads.h"
 
 #include <QTransform>
@@ -165,6 +166,7 @@ int avif_frame_count(std::span<const std::uint8_t> bytes)
 
 QImage decode_avif(std::span<const std::uint8_t> bytes)
 {
+    clear_vector_registers();
     const Decoder decoder = parsed(bytes, decoding_threads());
     if (!decoder || avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) {
         return {};

@@ -3,6 +3,7 @@
 #include "toolkit/pictures/codecs/codecs.h"
 #include "toolkit/pictures/colour/colour.h"
 #include "toolkit/pictures/colour/hdr.h"
+#include "toolkit/pictures/cpu.h"
 #include "toolkit/pictures/threads.h"
 
 #include <libheif/heif.h>
@@ -123,6 +124,7 @@ int coded_side_limit(int declared_width, int declared_height)
 
 QImage decode_heif(std::span<const std::uint8_t> bytes)
 {
+    clear_vector_registers();
     const std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
     if (!context) {
         return {};

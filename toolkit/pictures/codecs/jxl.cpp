@@ -3,6 +3,7 @@
 #include "toolkit/pictures/codecs/codecs.h"
 #include "toolkit/pictures/colour/colour.h"
 #include "toolkit/pictures/colour/hdr.h"
+#include "toolkit/pictures/cpu.h"
 #include "toolkit/pictures/threads.h"
 
 #include <jxl/decode.h>
@@ -150,6 +151,7 @@ bool layers_within_limits(std::span<const std::uint8_t> bytes)
 
 QImage decode_jxl(std::span<const std::uint8_t> bytes)
 {
+    clear_vector_registers();
     if (!layers_within_limits(bytes)) {
         return {};
     }

@@ -1,10 +1,15 @@
 // The colour step through lcms2: profiles and primaries from files, turned into the screen's.
 #include "toolkit/pictures/colour/colour.h"
 #include "toolkit/pictures/colour/transform.h"
+#include "toolkit/pictures/cpu.h"
+#include "toolkit/pictures/threads.h"
 
 #include <lcms2.h>
 
 #include <algorithm>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tk {
@@ -78,6 +83,7 @@ struct Screen {
     std::vector<std::uint8_t> icc;
     Profile profile;
     bool in_use = false;
+    std::uint64_t version = 0; // changes whenever the colours turned into do
 };
 Screen& screen()
 {
@@ -93,13 +99,15 @@ const Profile& srgb_profile()
 
 Transform to_screen_from(const Profile& from, cmsUInt32Number input_format)
 {
+    clear_vector_registers();
     const Screen& shown = screen();
     const Profile& to = shown.in_use ? shown.profile : srgb_profile();
     if (!from || !to) {
         return nullptr;
     }
+    // Without lcms2's cache of the last pixel, one transform may serve several threads at once.
     return Transform(cmsCreateTransform(from.get(), input_format, to.get(), qrgb_layout,
-                                        INTENT_RELATIVE_COLORIMETRIC, 0));
+                                        INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
 }
 
 // The one road from a description to the screen, which every ColourStep takes.
@@ -114,7 +122,9 @@ Transform transform_for(const ColourDescription& description, Stored stored)
 
 void TransformDeleter::operator()(void* transform) const
 {
-    cmsDeleteTransform(transform);
+    if (transform != nullptr) {
+        cmsDeleteTransform(transform);
+    }
 }
 
 Transform transform_to_screen(const ColourDescription& description, Stored stored,
@@ -140,13 +150,12 @@ Transform transform_from_srgb(std::uint32_t input_format)
 bool set_screen_profile(std::span<const std::uint8_t> icc)
 {
     Screen& shown = screen();
+    const bool was_in_use = shown.in_use;
     shown.in_use = false;
-    if (icc.empty()) {
-        return true;
-    }
-    if (!std::equal(icc.begin(), icc.end(), shown.icc.begin(), shown.icc.end())) {
+    if (!icc.empty() && !std::equal(icc.begin(), icc.end(), shown.icc.begin(), shown.icc.end())) {
         shown.icc.assign(icc.begin(), icc.end());
         shown.profile = open_profile(icc);
+        ++shown.version;
         // A screen's profile must turn colours into RGB, which a matrix and curves or a table
         // in the direction of the device does.
         if (shown.profile &&
@@ -156,8 +165,11 @@ bool set_screen_profile(std::span<const std::uint8_t> icc)
             shown.profile.reset();
         }
     }
-    shown.in_use = shown.profile != nullptr;
-    return shown.in_use;
+    shown.in_use = !icc.empty() && shown.profile != nullptr;
+    if (shown.in_use != was_in_use) {
+        ++shown.version;
+    }
+    return icc.empty() || shown.in_use;
 }
 
 std::span<const std::uint8_t> screen_profile()
@@ -226,19 +238,43 @@ RgbPrimaries h273_colours(int primaries, int transfer)
 
 ColourStep::ColourStep(const ColourDescription& description, Stored stored)
 {
-    Transform transform = transform_for(description, stored);
-    described_ = transform != nullptr;
-    grey_ = described_ && stored == Stored::grey;
-    if (!transform) {
-        // Not described: its numbers are sRGB's, which an sRGB screen shows as they are.
-        transform = transform_from_srgb(qrgb_layout);
+    // lcms2 takes a few milliseconds to build a transform, more than it takes to turn the
+    // pixels that a JPEG held at 1/8 shows; the step built last is kept for the next picture.
+    struct Last {
+        bool valid = false;
+        ColourDescription description;
+        Stored stored = Stored::rgb;
+        std::uint64_t screen = 0;
+        std::shared_ptr<void> transform;
+        bool described = false;
+        bool grey = false;
+    };
+    static Last last;
+    static std::mutex guard;
+    const std::lock_guard lock(guard);
+    const std::uint64_t screen_now = screen().version;
+    const RgbPrimaries& p = description.primaries;
+    const RgbPrimaries& q = last.description.primaries;
+    if (!(last.valid && last.stored == stored && last.screen == screen_now &&
+          last.description.icc == description.icc && p.xy == q.xy && p.gamma == q.gamma &&
+          p.curve == q.curve)) {
+        Transform transform = transform_for(description, stored);
+        const bool described = transform != nullptr;
+        if (!transform) {
+            // Not described: its numbers are sRGB's, which an sRGB screen shows as they are.
+            transform = transform_from_srgb(qrgb_layout);
+        }
+        last = {true,
+                description,
+                stored,
+                screen_now,
+                std::shared_ptr<void>(transform.release(), TransformDeleter()),
+                described,
+                described && stored == Stored::grey};
     }
-    transform_.reset(transform.release());
-}
-
-void ColourStep::Free::operator()(void* transform) const
-{
-    cmsDeleteTransform(transform);
+    transform_ = last.transform;
+    described_ = last.described;
+    grey_ = last.grey;
 }
 
 void ColourStep::apply(QImage& image) const
@@ -247,20 +283,46 @@ void ColourStep::apply(QImage& image) const
         (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)) {
         return;
     }
+    clear_vector_registers();
     const int width = image.width();
-    std::vector<std::uint8_t> levels(grey_ ? static_cast<std::size_t>(width) : 0);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        // In place: the output leaves each pixel's alpha byte as it was.
-        if (grey_) {
-            for (int x = 0; x < width; ++x) {
-                levels[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(qGreen(row[x]));
+    const int height = image.height();
+    // Taken once here: scanLine() of a shared image would detach it, on whichever thread.
+    std::uint8_t* const bits = image.bits();
+    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+    const auto turn_rows = [&](int first, int end) {
+        std::vector<std::uint8_t> levels(grey_ ? static_cast<std::size_t>(width) : 0);
+        for (int y = first; y < end; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(bits + stride * static_cast<std::size_t>(y));
+            // In place: the output leaves each pixel's alpha byte as it was.
+            if (grey_) {
+                for (int x = 0; x < width; ++x) {
+                    levels[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(qGreen(row[x]));
+                }
+                cmsDoTransform(transform_.get(), levels.data(), row,
+                               static_cast<cmsUInt32Number>(width));
+            } else {
+                cmsDoTransform(transform_.get(), row, row, static_cast<cmsUInt32Number>(width));
             }
-            cmsDoTransform(transform_.get(), levels.data(), row,
-                           static_cast<cmsUInt32Number>(width));
-        } else {
-            cmsDoTransform(transform_.get(), row, row, static_cast<cmsUInt32Number>(width));
         }
+    };
+    // A photo's rows in bands, one a thread; a thread starts in some 0.1 ms, in which lcms2
+    // turns some 15 000 pixels, so a band of a quarter megapixel pays for it many times.
+    constexpr std::int64_t pixels_a_band = std::int64_t{1} << 18;
+    const std::int64_t pixels = std::int64_t{width} * height;
+    const int bands =
+        static_cast<int>(std::clamp<std::int64_t>(pixels / pixels_a_band, 1, decoding_threads()));
+    {
+        std::vector<std::jthread> helpers; // joined as they go, before the picture is handed on
+        for (int band = 1; band < bands; ++band) {
+            const int first = height * band / bands;
+            const int end = height * (band + 1) / bands;
+            try {
+                helpers.emplace_back(turn_rows, first, end);
+            } catch (const std::system_error&) {
+                turn_rows(first, end); // no thread to be had: this one does it
+            }
+        }
+        turn_rows(0, height / bands);
     }
 }
 

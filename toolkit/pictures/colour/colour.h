@@ -75,10 +75,9 @@ public:
     void apply(QImage& image) const;
 
 private:
-    struct Free {
-        void operator()(void* transform) const;
-    };
-    std::unique_ptr<void, Free> transform_; // none for sRGB's numbers on an sRGB screen
+    // Shared with the step built last, which the next picture of the same description takes
+    // (a phone's photos carry one profile); none for sRGB's numbers on an sRGB screen.
+    std::shared_ptr<void> transform_;
     bool described_ = false;
     bool grey_ = false;
 };

@@ -2,6 +2,7 @@
 #include "toolkit/pictures/colour/hdr.h"
 
 #include "toolkit/pictures/colour/transform.h"
+#include "toolkit/pictures/cpu.h"
 #include "toolkit/pictures/limits.h"
 
 #include <lcms2.h>
@@ -222,6 +223,7 @@ QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& descr
     if (image.isNull()) {
         return image;
     }
+    clear_vector_registers();
     const auto top = static_cast<double>((1 << samples.bits) - 1);
     const bool alpha = samples.channels == 4;
     const Transform transform =
@@ -264,6 +266,7 @@ QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& descripti
     if (image.isNull()) {
         return image;
     }
+    clear_vector_registers();
     const int top = (1 << samples.bits) - 1;
     // Each sample's light relative to diffuse white, looked up once per possible sample.
     std::vector<double> light(static_cast<std::size_t>(top) + 1);
