@@ -95,6 +95,8 @@ void check_heif(const heif_error& error)
 FloorPixels decode_heif(std::span<const std::uint8_t> bytes)
 {
     const std::shared_ptr<heif_context> context(heif_context_alloc(), heif_context_free);
+    // One thread, as the other floors: libheif would decode a grid's tiles on four.
+    heif_context_set_max_decoding_threads(context.get(), 1);
     check_heif(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(),
                                                           nullptr));
     heif_image_handle* raw_handle = nullptr;

@@ -28,8 +28,10 @@ struct FloorPixels {
 };
 
 // libjpeg-turbo from memory into BGRX; libpng's simplified reader into BGRA; libheif's
-// primary image as interleaved RGBA in its own buffer; libwebp's WebPDecodeBGRAInto; libjxl
-// single-threaded into RGBA. The picture as stored: an Exif orientation is not applied.
+// primary image, its tiles on one thread, as interleaved RGBA in its own buffer; libwebp's
+// WebPDecodeBGRAInto; libjxl single-threaded into RGBA: each on one thread, as far as the
+// library lets (libheif gives dav1d no count). The picture as stored: an Exif orientation is
+// not applied.
 // Ends the program with a message when the bytes do not decode.
 FloorPixels decode_floor(std::span<const std::uint8_t> bytes);
 // A JPEG at libjpeg's smallest scale, 1/8, where it decodes each block's average alone: the
