@@ -197,14 +197,6 @@ bool window_is_visible()
     return window && window->isVisible();
 }
 
-void move_window(int x, int y)
-{
-    if (QWidget* window = main_window()) {
-        window->move(x, y);
-        deliver_pending_events();
-    }
-}
-
 std::uint64_t natural_size_decodes()
 {
     return tk::natural_size_decodes();
