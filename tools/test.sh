@@ -1,8 +1,9 @@
 #!/bin/bash
 # Installs what is missing, builds with warnings as errors, checks the code with clang-format
 # and clang-tidy, runs each fuzz target for a minute, runs every test twice: in an
-# optimised build and in an AddressSanitizer + UndefinedBehaviorSanitizer build, and builds
-# and checks the Debian package.
+# optimised build and in an AddressSanitizer + UndefinedBehaviorSanitizer build, runs the
+# decoders' and pictures' tests once more under ThreadSanitizer, and builds and checks the
+# Debian package.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
@@ -36,11 +37,28 @@ build build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVELIN_SANITIZE=ON
 # repeat what a failed stage printed of its faults, since a CI log may show only its end.
 failed=()
 fuzz_summary=$(mktemp)
-trap 'rm -f "$fuzz_summary"' EXIT
 echo "=== lint"
 tools/lint.sh build-ci || failed+=(lint)
+# The decoders use the machine's cores within a decode: their tests and the pictures' run
+# under ThreadSanitizer too, built and run beside the fuzzers, which keep one core busy.
+tsan_tests='^(ToolkitDecoding|ToolkitColour|ScreenColours|DecodingThread|PhotoCodecsModule|'
+tsan_tests+='AvifSequences|ToolkitCanvas)'
+tsan_build_log=$(mktemp)
+tsan_log=$(mktemp)
+trap 'rm -f "$fuzz_summary" "$tsan_build_log" "$tsan_log"' EXIT
+(
+    cmake -S . -B build-tsan -G Ninja -DBUILD_TESTING=ON -DTAVELIN_WERROR=ON \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_THREAD_SANITIZE=ON >/dev/null &&
+        cmake --build build-tsan -j 1 --target tavelin_toolkit_tests >"$tsan_build_log" 2>&1 ||
+        { cat "$tsan_build_log"; echo "build failed: build-tsan"; exit 1; }
+    ctest --test-dir build-tsan --output-on-failure -R "$tsan_tests"
+) >"$tsan_log" 2>&1 &
+tsan=$!
 echo "=== fuzzing, 60 s a target"
 fuzz/run.sh 60 "$PWD/build-fuzz" 2>&1 | tee "$fuzz_summary" || failed+=(fuzzing)
+echo "=== ThreadSanitizer: the decoders' and the pictures' tests"
+wait "$tsan" || failed+=("thread sanitizer")
+cat "$tsan_log"
 for folder in build-ci build-asan; do
     echo "=== tests in $folder"
     ctest --test-dir "$folder" --output-on-failure -j "$(nproc)" || failed+=("tests in $folder")
@@ -55,6 +73,9 @@ fi
 if [ ${#failed[@]} -gt 0 ]; then
     if [[ " ${failed[*]} " == *" fuzzing "* ]]; then
         grep -vE ', 0 findings, exit 0 ' "$fuzz_summary" >&2
+    fi
+    if [[ " ${failed[*]} " == *" thread sanitizer "* ]]; then
+        grep -E '^(SUMMARY: ThreadSanitizer|build failed)|\*\*\*Failed' "$tsan_log" >&2
     fi
     for folder in build-ci build-asan; do
         if [[ " ${failed[*]} " == *" tests in $folder "* ]]; then
