@@ -7,8 +7,10 @@
 #include <cstdio> // jpeglib.h uses FILE and size_t without declaring them
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string_view>
 
+#include <avif/avif.h>
 #include <jpeglib.h>
 #include <jxl/decode.h>
 #include <libheif/heif.h>
@@ -119,6 +121,32 @@ FloorPixels decode_heif(std::span<const std::uint8_t> bytes)
     return out;
 }
 
+// libavif on one thread of dav1d's: libheif, which decodes the program's AVIF stills, lets no
+// caller set how many threads dav1d takes.
+FloorPixels decode_avif(std::span<const std::uint8_t> bytes)
+{
+    const std::unique_ptr<avifDecoder, decltype(&avifDecoderDestroy)> decoder(avifDecoderCreate(),
+                                                                              avifDecoderDestroy);
+    decoder->maxThreads = 1;
+    if (avifDecoderSetIOMemory(decoder.get(), bytes.data(), bytes.size()) != AVIF_RESULT_OK ||
+        avifDecoderParse(decoder.get()) != AVIF_RESULT_OK ||
+        avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) {
+        fail("libavif did not decode the picture");
+    }
+    FloorPixels out = pixel_buffer(static_cast<int>(decoder->image->width),
+                                   static_cast<int>(decoder->image->height));
+    avifRGBImage rgb{};
+    avifRGBImageSetDefaults(&rgb, decoder->image);
+    rgb.format = AVIF_RGB_FORMAT_RGBA;
+    rgb.depth = 8;
+    rgb.pixels = out.pixels.get();
+    rgb.rowBytes = static_cast<std::uint32_t>(out.stride);
+    if (avifImageYUVToRGB(decoder->image, &rgb) != AVIF_RESULT_OK) {
+        fail("libavif did not convert the picture to RGB");
+    }
+    return out;
+}
+
 FloorPixels decode_webp(std::span<const std::uint8_t> bytes)
 {
     int width = 0;
@@ -213,7 +241,7 @@ const char* format_name(Format format)
 const char* floor_library(Format format)
 {
     static constexpr std::array<const char*, 7> libraries{
-        "libjpeg-turbo", "libpng", "libheif", "libheif", "libwebp", "libjxl", "none"};
+        "libjpeg-turbo", "libpng", "libheif", "libavif", "libwebp", "libjxl", "none"};
     return libraries.at(static_cast<std::size_t>(format));
 }
 
@@ -227,8 +255,9 @@ FloorPixels decode_floor(std::span<const std::uint8_t> bytes)
     case Format::png:
         return decode_png(bytes);
     case Format::heic:
-    case Format::avif:
         return decode_heif(bytes);
+    case Format::avif:
+        return decode_avif(bytes);
     case Format::webp:
         return decode_webp(bytes);
     case Format::jxl:

@@ -27,11 +27,11 @@ struct FloorPixels {
     std::shared_ptr<std::uint8_t> pixels;
 };
 
-// libjpeg-turbo from memory into BGRX; libpng's simplified reader into BGRA; libheif's
-// primary image, its tiles on one thread, as interleaved RGBA in its own buffer; libwebp's
-// WebPDecodeBGRAInto; libjxl single-threaded into RGBA: each on one thread, as far as the
-// library lets (libheif gives dav1d no count). The picture as stored: an Exif orientation is
-// not applied.
+// Each on one thread: libjpeg-turbo from memory into BGRX; libpng's simplified reader into
+// BGRA; a HEIC's primary image by libheif, its tiles one at a time, as interleaved RGBA in its
+// own buffer; an AVIF's by libavif with one thread of dav1d's into RGBA; libwebp's
+// WebPDecodeBGRAInto; libjxl without a parallel runner into RGBA. The picture as stored: an
+// Exif orientation is not applied.
 // Ends the program with a message when the bytes do not decode.
 FloorPixels decode_floor(std::span<const std::uint8_t> bytes);
 // A JPEG at libjpeg's smallest scale, 1/8, where it decodes each block's average alone: the
