@@ -43,9 +43,9 @@ forbid_includes toolkit/pictures "$window_side" "includes a room that it must no
 forbid_includes toolkit/desktop '"toolkit/(window|testing)/' "includes a room that it must not use"
 forbid_includes toolkit/window '"toolkit/testing/' "includes the test support"
 # The photo codecs' module calls nothing of the program's: its files see only the contract.
+contract='"toolkit/pictures/(codecs/codecs|colour/(colour|hdr)|frame_player|limits|threads|cpu)\.h"'
 if git grep -nE '^#include "toolkit/' -- toolkit/pictures/codecs/ \
-    ':!toolkit/pictures/codecs/loader.cpp' |
-    grep -vE '"toolkit/pictures/(codecs/codecs|colour/(colour|hdr)|frame_player|limits|threads|cpu)\.h"'; then
+    ':!toolkit/pictures/codecs/loader.cpp' | grep -vE "$contract"; then
     echo "lint: the photo codecs' module includes more than its contract" >&2
     status=1
 fi

@@ -23,7 +23,8 @@ template <typename Reply> using ReplyOf = std::unique_ptr<Reply, FreeReply>;
 } // namespace
 
 // Colour managers put the profile of the first monitor on the root window of the X screen, as
-// the property _ICC_PROFILE of 8-bit items (ICC Profiles in X Specification).
+// the property _ICC_PROFILE of 8-bit items, as freedesktop.org's ICC Profiles in X convention
+// says.
 std::vector<std::uint8_t> announced_screen_profile(std::size_t limit)
 {
     const auto* x11 =
