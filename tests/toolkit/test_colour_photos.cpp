@@ -166,15 +166,26 @@ TEST_F(ToolkitColour, PqPictureIsToneMappedWithDiffuseWhiteAsTheScreensWhite)
 }
 
 // An HLG picture: its reference white, 75 % of the signal, is the screen's white.
+// In a 10-bit AVIF, and in an 8-bit PNG with alpha, which libpng hands out at 8 bits.
 TEST_F(ToolkitColour, HlgReferenceWhiteIsTheScreensWhite)
 {
     const auto v = static_cast<std::uint16_t>(std::lround(0.75 * 1023));
-    const Bytes file = fixtures::avif_deep({{v, v, v}, {1023, 1023, 1023}}, 2, {9, 18});
-    const Pixels shown = tk::testing::decode(tk::PictureBytes(file));
-    ASSERT_EQ(shown.rgb.size(), 8u);
-    EXPECT_LE(delta_e_2000(support::srgb_to_lab(shown.rgb[0]), support::srgb_to_lab(0xFFFFFF)),
-              2.0);
-    EXPECT_GE(support::srgb_to_lab(shown.rgb[2]).l, support::srgb_to_lab(shown.rgb[0]).l);
+    const Bytes png =
+        fixtures::png(fixtures::blocks(2, 1, {0xBFBFBF, 0xFFFFFF}), fixtures::Png::rgba);
+    const std::pair<const char*, Bytes> files[] = {
+        {"AVIF", fixtures::avif_deep({{v, v, v}, {1023, 1023, 1023}}, 2, {9, 18})},
+        {"PNG",
+         fixtures::with_png_chunk(fixtures::without_colour_chunks(png), "cICP", {9, 18, 0, 1})},
+    };
+    for (const auto& [what, file] : files) {
+        SCOPED_TRACE(what);
+        const Pixels shown = tk::testing::decode(tk::PictureBytes(file));
+        ASSERT_FALSE(shown.rgb.empty());
+        const std::uint32_t white = shown.at(0, 0);
+        const std::uint32_t top = shown.at(shown.width - 1, 0);
+        EXPECT_LE(delta_e_2000(support::srgb_to_lab(white), support::srgb_to_lab(0xFFFFFF)), 2.0);
+        EXPECT_GE(support::srgb_to_lab(top).l, support::srgb_to_lab(white).l);
+    }
 }
 
 // A photo with an HDR gain map, from libavif's test pictures: an SDR screen shows its base

@@ -173,17 +173,19 @@ QImage tone_mapped(png_image& image, const HdrDescription& high, bool sixteen_bi
             return {};
         }
     } else {
-        // 16-bit samples taken as encoded, which PQ and HLG samples are, and shortened.
+        // 16-bit samples taken as encoded, which PQ and HLG samples are, and shortened; then
+        // widened again, as the tone mapping reads samples of more than 8 bits.
         image.format = PNG_FORMAT_RGBA;
         image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
         std::vector<std::uint8_t> bytes(samples.size());
         if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
             return {};
         }
-        std::copy(bytes.begin(), bytes.end(), samples.begin());
+        std::transform(bytes.begin(), bytes.end(), samples.begin(),
+                       [](std::uint8_t b) { return static_cast<std::uint16_t>(b * 257); });
     }
     const DeepSamples stored{samples.data(),   static_cast<int>(width),    static_cast<int>(height),
-                             width * channels, static_cast<int>(channels), deep ? 16 : 8};
+                             width * channels, static_cast<int>(channels), 16};
     return hdr_to_screen(stored, high);
 }
 
