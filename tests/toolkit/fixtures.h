@@ -146,6 +146,11 @@ struct DeepColour {
 };
 Bytes avif_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
                 const DeepColour& colour);
+// The same 10-bit samples as 16-bit RGB words, each a block of 2 x 2 pixels of a picture
+// across x height: what the 16-bit files below hold.
+std::vector<std::uint16_t>
+sixteen_bit_blocks(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
+                   std::uint32_t& across, std::uint32_t& height);
 // The same 10-bit samples in a 16-bit PNG whose cICP chunk gives the code points.
 Bytes png_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
                const DeepColour& colour);

@@ -219,11 +219,12 @@ Bytes avif_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int wi
     return result;
 }
 
-Bytes png_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
-               const DeepColour& colour)
+std::vector<std::uint16_t>
+sixteen_bit_blocks(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
+                   std::uint32_t& across, std::uint32_t& height)
 {
-    const auto height = static_cast<std::uint32_t>(2 * (static_cast<int>(samples.size()) / width));
-    const auto across = static_cast<std::uint32_t>(2 * width);
+    height = static_cast<std::uint32_t>(2 * (static_cast<int>(samples.size()) / width));
+    across = static_cast<std::uint32_t>(2 * width);
     std::vector<std::uint16_t> words;
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < across; ++x) {
@@ -232,6 +233,15 @@ Bytes png_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int wid
             }
         }
     }
+    return words;
+}
+
+Bytes png_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
+               const DeepColour& colour)
+{
+    std::uint32_t across = 0;
+    std::uint32_t height = 0;
+    const std::vector<std::uint16_t> words = sixteen_bit_blocks(samples, width, across, height);
     // libpng writes linear samples as they are, with a gAMA chunk of 1 that cICP replaces.
     png_image image{};
     image.version = PNG_IMAGE_VERSION;

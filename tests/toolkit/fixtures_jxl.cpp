@@ -122,16 +122,9 @@ Bytes jxl_header(std::uint32_t width, std::uint32_t height)
 Bytes jxl_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
                const DeepColour& colour)
 {
-    const auto height = static_cast<std::uint32_t>(2 * (static_cast<int>(samples.size()) / width));
-    const auto across = static_cast<std::uint32_t>(2 * width);
-    std::vector<std::uint16_t> words;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::uint32_t x = 0; x < across; ++x) {
-            for (const std::uint16_t sample : samples[(y / 2) * (across / 2) + x / 2]) {
-                words.push_back(static_cast<std::uint16_t>((sample * 65535 + 511) / 1023));
-            }
-        }
-    }
+    std::uint32_t across = 0;
+    std::uint32_t height = 0;
+    const std::vector<std::uint16_t> words = sixteen_bit_blocks(samples, width, across, height);
     const Encoder encoder(JxlEncoderCreate(nullptr), JxlEncoderDestroy);
     JxlBasicInfo info{};
     JxlEncoderInitBasicInfo(&info);
