@@ -37,5 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!covers) {
         std::abort();
     }
+    // Shown shrunk, then whole: a picture held in its file's colours is turned for each.
+    const tk::DecodedPicture picture(reduced, bytes.shared_bytes(), 1);
+    if (handle != 0 && (picture.stretched(QSize(4, 3)).size() != QSize(4, 3) ||
+                        picture.natural().size() != reduced.natural)) {
+        std::abort();
+    }
     return 0;
 }

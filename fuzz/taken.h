@@ -1,6 +1,7 @@
 // What the fuzz targets ask of every picture the toolkit takes, and of an animation's frames.
 #pragma once
 
+#include "toolkit/pictures/codecs/codecs.h"
 #include "toolkit/pictures/pictures.h"
 
 #include <QImage>
@@ -17,6 +18,16 @@ inline void check_taken(const QImage& image)
         ((image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) ||
          !tk::within_limits(image.width(), image.height()))) {
         std::abort();
+    }
+}
+
+// A still picture from the photo codecs' module taken, then turned into the screen's colours by
+// the description its file gave, as the program turns what is shown of it.
+inline void check_taken(tk::CodecPicture picture)
+{
+    check_taken(picture.image);
+    if (picture.in_file_colours) {
+        tk::ColourStep(picture.colours, picture.stored).apply(picture.image);
     }
 }
 

@@ -62,8 +62,9 @@ int tile_device_size()
     return tk::testing::grab(ids::tile_controls[0]).width;
 }
 
-// Grain under lines as a BMP, held at natural size; a photo as a JPEG, held reduced.
-enum class Kind : std::uint8_t { bmp, jpeg, jpeg_turned };
+// Grain under lines as a BMP, held at natural size; a photo as a JPEG, held reduced; a photo
+// as a PNG in Display P3, held whole in its file's colours.
+enum class Kind : std::uint8_t { bmp, jpeg, jpeg_turned, png_p3 };
 
 tk::PictureBytes file_of(int width, int height, Kind kind)
 {
@@ -71,6 +72,11 @@ tk::PictureBytes file_of(int width, int height, Kind kind)
         return bmp_file(grain_and_lines(width, height));
     }
     const Pixels stored = photo(width, height);
+    if (kind == Kind::png_p3) {
+        return tk::PictureBytes(
+            fixtures::with_png_icc(fixtures::png(stored, fixtures::Png::rgb),
+                                   fixtures::icc_profile(fixtures::Gamut::display_p3)));
+    }
     fixtures::Bytes jpeg = fixtures::jpeg(stored, fixtures::Jpeg::baseline);
     if (kind == Kind::jpeg_turned) {
         jpeg = fixtures::with_exif_orientation(jpeg, 6); // shown turned a quarter clockwise
@@ -103,6 +109,7 @@ TEST_F(SharpTilesTest, EachTileShowsTheAreaAverageOfItsPiece)
                     {3000, 4000, Kind::jpeg, {8, 8, 4, 4}},
                     {2400, 1800, Kind::jpeg, {4, 2, 2, 2}},
                     {1601, 1203, Kind::jpeg_turned, {4, 2, 2, 2}},
+                    {1200, 1600, Kind::png_p3, {1, 1, 1, 1}},
                     // An eighth would come a pixel short of covering the board across and down.
                     {2399, 3199, Kind::jpeg, {4, 4, 4, 2}}};
     for (const auto& p : pictures) {
@@ -187,6 +194,31 @@ TEST_F(SharpTilesTest, APictureHeldReducedReadsBackAtNaturalSize)
     EXPECT_EQ(tk::testing::held_reduction(ids::参考图片图片框), 1);
     EXPECT_EQ(board, tk::canvas_image(ids::画板1));
     EXPECT_EQ(spare, tk::canvas_image(ids::画板2));
+}
+
+// A picture held whole in its file's colours is turned into the screen's where it is shown, and
+// all of it only when its pixels are read.
+TEST_F(SharpTilesTest, APictureInItsFilesColoursIsTurnedWhereShown)
+{
+    start_program();
+    const tk::PictureBytes file = file_of(1200, 1600, Kind::png_p3);
+    const Pixels whole = tk::testing::decode(file);
+    const std::uint64_t before = tk::testing::pixels_turned_to_screen();
+    picture::take_picture(file);
+    for (const ControlRef tile : ids::tile_controls) {
+        tk::testing::grab(tile);
+    }
+    tk::testing::grab(ids::参考图片图片框);
+    const std::uint64_t dealt = tk::testing::pixels_turned_to_screen() - before;
+    EXPECT_GT(dealt, 0U);
+    EXPECT_LT(dealt, std::uint64_t{1200} * 1600 / 2)
+        << "the tiles and the reference picture, as shown";
+    // Shrunk before the step or after, the tiles come out all but the same (the picture's own
+    // numbers would give some 34 dB).
+    EXPECT_GE(support::tiles_psnr(whole), 45);
+    EXPECT_TRUE(same_pixels(tk::testing::decode(tk::canvas_image(ids::画板2)),
+                            crop(whole, 800, 1200, 400, 400)));
+    EXPECT_TRUE(same_pixels(tk::testing::backing(ids::画板1), whole));
 }
 
 } // namespace

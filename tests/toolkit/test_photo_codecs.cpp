@@ -21,12 +21,12 @@ TEST(PhotoCodecsModule, TheModuleBuiltWithTheProgramIsTaken)
     const fixtures::Bytes heic = fixtures::heif(picture, fixtures::HeifCodec::hevc);
     const fixtures::Bytes sequence = fixtures::avif_sequence({picture, picture}, 40);
     const fixtures::Bytes jxl = fixtures::jxl(picture);
-    EXPECT_EQ(codecs->decode_heif(heic).size(), QSize(8, 6));
+    EXPECT_EQ(codecs->decode_heif(heic).image.size(), QSize(8, 6));
     EXPECT_EQ(codecs->decode_avif(sequence).size(), QSize(8, 6));
     EXPECT_EQ(codecs->avif_frame_count(sequence), 2);
     EXPECT_NE(codecs->play_avif(sequence), nullptr);
-    EXPECT_EQ(codecs->decode_jxl(jxl).size(), QSize(8, 6));
-    EXPECT_TRUE(codecs->decode_jxl(heic).isNull());
+    EXPECT_EQ(codecs->decode_jxl(jxl).image.size(), QSize(8, 6));
+    EXPECT_TRUE(codecs->decode_jxl(heic).image.isNull());
 }
 
 TEST(PhotoCodecsModule, AMissingOrForeignModuleIsRefusedWithItsReason)

@@ -127,10 +127,52 @@ const PhotoCodecs& configured_codecs()
 }
 
 // Decoders that know nothing of colours give sRGB's numbers.
-QImage in_screen_colours(QImage image)
+StoredPicture in_srgb(QImage image)
 {
-    to_screen(image, {});
-    return image;
+    return stored_in(std::move(image), ColourStep({}, Stored::rgb));
+}
+
+StoredPicture from_module(CodecPicture picture)
+{
+    if (!picture.in_file_colours) {
+        return {std::move(picture.image), nullptr};
+    }
+    return stored_in(std::move(picture.image), ColourStep(picture.colours, picture.stored));
+}
+
+// The first frame of the picture, in its file's colours where it may be held whole.
+StoredPicture decode_stored(std::span<const std::uint8_t> bytes)
+{
+    const PictureFormat format = sniff_format(bytes);
+    switch (format) {
+    case PictureFormat::jpeg: {
+        ReducedImage whole = decode_jpeg_reduced(bytes, {});
+        return {std::move(whole.image), std::move(whole.colours)};
+    }
+    case PictureFormat::png:
+        return decode_png(bytes);
+    case PictureFormat::pcx:
+        return in_srgb(decode_pcx(bytes));
+    case PictureFormat::heif: {
+        // libheif reads the still images; an AVIF that holds only a sequence has none.
+        const PhotoCodecs& codecs = configured_codecs();
+        CodecPicture still = codecs.decode_heif(bytes);
+        return still.image.isNull() ? StoredPicture{codecs.decode_avif(bytes), nullptr}
+                                    : from_module(std::move(still));
+    }
+    case PictureFormat::webp:
+        return decode_webp(bytes);
+    case PictureFormat::jxl:
+        return from_module(configured_codecs().decode_jxl(bytes));
+    case PictureFormat::bmp:
+    case PictureFormat::gif:
+    case PictureFormat::ico:
+    case PictureFormat::cur:
+        return in_srgb(decode_with_qt(bytes, format));
+    case PictureFormat::unknown:
+        break;
+    }
+    return {};
 }
 
 } // namespace
@@ -150,6 +192,11 @@ void to_screen_colours(QImage& picture)
                                                                     : QImage::Format_RGB32);
     }
     to_screen(picture, {});
+}
+
+std::uint64_t pixels_turned_to_screen()
+{
+    return turned_pixels();
 }
 
 QImage decode_as_drawn(std::span<const std::uint8_t> bytes)
@@ -209,36 +256,26 @@ PictureFormat sniff_format(std::span<const std::uint8_t> bytes)
     return PictureFormat::unknown;
 }
 
+StoredPicture stored_in(QImage image, const ColourStep& colours)
+{
+    if (image.isNull() || !colours.changes_numbers()) {
+        return {std::move(image), nullptr};
+    }
+    return {std::move(image), std::make_shared<const ColourStep>(colours)};
+}
+
+QImage shown(StoredPicture picture)
+{
+    if (picture.colours) {
+        picture.colours->apply(picture.image);
+    }
+    return std::move(picture.image);
+}
+
 QImage decode_image(std::span<const std::uint8_t> bytes)
 {
     clear_vector_registers();
-    const PictureFormat format = sniff_format(bytes);
-    switch (format) {
-    case PictureFormat::jpeg:
-        return decode_jpeg(bytes);
-    case PictureFormat::png:
-        return decode_png(bytes);
-    case PictureFormat::pcx:
-        return in_screen_colours(decode_pcx(bytes));
-    case PictureFormat::heif: {
-        // libheif reads the still images; an AVIF that holds only a sequence has none.
-        const PhotoCodecs& codecs = configured_codecs();
-        QImage still = codecs.decode_heif(bytes);
-        return still.isNull() ? codecs.decode_avif(bytes) : still;
-    }
-    case PictureFormat::webp:
-        return decode_webp(bytes);
-    case PictureFormat::jxl:
-        return configured_codecs().decode_jxl(bytes);
-    case PictureFormat::bmp:
-    case PictureFormat::gif:
-    case PictureFormat::ico:
-    case PictureFormat::cur:
-        return in_screen_colours(decode_with_qt(bytes, format));
-    case PictureFormat::unknown:
-        break;
-    }
-    return {};
+    return shown(decode_stored(bytes));
 }
 
 ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover)
@@ -247,9 +284,9 @@ ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover)
     if (sniff_format(bytes) == PictureFormat::jpeg) {
         return decode_jpeg_reduced(bytes, cover);
     }
-    QImage image = decode_image(bytes);
-    const QSize natural = image.size();
-    return {std::move(image), natural, 1, {}};
+    StoredPicture picture = decode_stored(bytes);
+    const QSize natural = picture.image.size();
+    return {std::move(picture.image), natural, 1, {}, std::move(picture.colours)};
 }
 
 int frame_count(std::span<const std::uint8_t> bytes)

@@ -2,6 +2,8 @@
 // asked for.
 #include "toolkit/pictures/pictures.h"
 
+#include "toolkit/pictures/colour/colour.h"
+
 #include <utility>
 
 namespace tk {
@@ -31,12 +33,13 @@ DecodedPicture::DecodedPicture(ReducedImage decoded,
                                                  decoded.reduction,
                                                  decoded.offset,
                                                  reduced ? std::move(bytes) : nullptr,
-                                                 {}});
+                                                 {},
+                                                 std::move(decoded.colours)});
 }
 
 bool DecodedPicture::at_natural_size() const
 {
-    return whole_ && (whole_->reduction == 1 || !whole_->natural_image.isNull());
+    return whole_ && (whole_->reduction == 1 ? !whole_->colours : !whole_->natural_image.isNull());
 }
 
 QImage DecodedPicture::natural() const
@@ -45,6 +48,10 @@ QImage DecodedPicture::natural() const
         return {};
     }
     const Whole& whole = *whole_;
+    if (whole.reduction == 1 && whole.colours) {
+        whole.colours->apply(whole.image);
+        whole.colours.reset();
+    }
     if (whole.reduction > 1 && whole.natural_image.isNull()) {
         ++natural_decodes;
         whole.natural_image = decode_image(*whole.bytes);
@@ -78,6 +85,7 @@ bool DecodedPicture::cover(QSize size) const
     whole.image = std::move(again.image);
     whole.reduction = again.reduction;
     whole.offset = again.offset;
+    whole.colours = std::move(again.colours);
     return true;
 }
 
@@ -94,18 +102,35 @@ QImage DecodedPicture::stretched(QSize size) const
     if (!whole_ || size.isEmpty() || area_.isEmpty()) {
         return {};
     }
-    if (!at_natural_size()) {
+    const Whole& whole = *whole_;
+    if (!at_natural_size() && whole.reduction > 1) {
         // The reduced pixels serve as long as they are as many as the size's, give or take the
         // one that the rounding of a piece's or a device's size may cost.
-        const double scale = 1.0 / whole_->reduction;
-        const QPoint at = area_.topLeft() + whole_->offset;
+        const double scale = 1.0 / whole.reduction;
+        const QPoint at = area_.topLeft() + whole.offset;
         const QRectF reduced(at.x() * scale, at.y() * scale, area_.width() * scale,
                              area_.height() * scale);
         if (reduced.width() > size.width() - 1 && reduced.height() > size.height() - 1) {
-            return average_area(whole_->image, reduced, size);
+            return in_screen_colours(average_area(whole.image, reduced, size));
         }
     }
+    if (whole.reduction == 1 && whole.colours && size != area_.size()) {
+        // Only the pixels shown are turned; the whole picture when someone needs all of it.
+        return in_screen_colours(resized(window_onto(whole.image, area_), size));
+    }
     return resized(natural(), size);
+}
+
+QImage DecodedPicture::in_screen_colours(QImage stretched) const
+{
+    if (whole_->colours) {
+        if (stretched.format() != QImage::Format_RGB32 &&
+            stretched.format() != QImage::Format_ARGB32) {
+            stretched = stretched.convertToFormat(QImage::Format_ARGB32);
+        }
+        whole_->colours->apply(stretched);
+    }
+    return stretched;
 }
 
 QImage window_onto(const QImage& picture, QRect area)

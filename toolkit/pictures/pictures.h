@@ -32,6 +32,8 @@
 
 namespace tk {
 
+class ColourStep;
+
 enum class PictureFormat : std::uint8_t {
     unknown,
     jpeg,
@@ -75,9 +77,13 @@ struct ReducedImage {
     QSize natural;
     int reduction = 1;
     QPoint offset;
+    // The step that turns image's numbers into the screen's colours, left for whatever is shown
+    // of it; null when they are the screen's already.
+    std::shared_ptr<const ColourStep> colours;
 };
 // As decode_image, except that a JPEG comes at the largest reduction (2, 4 or 8) at which it
-// still has at least cover's pixels across and down, upright; an empty cover asks for none.
+// still has at least cover's pixels across and down, upright (an empty cover asks for none),
+// and that a picture held whole may come in its file's colours, with the step still to come.
 ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover);
 
 // The number of frames of a picture: more than 1 for an animated GIF, WebP or AVIF sequence,
@@ -90,7 +96,9 @@ std::unique_ptr<FramePlayer> play_frames(std::span<const std::uint8_t> bytes);
 // A decoded picture, or a part of one. Its size is its natural size. Its pixels may be held
 // reduced (a big JPEG decoded at a fraction of its size, which still covers every place that
 // shows it); then the natural-size pixels are decoded again from the bytes the first time
-// someone needs them, and kept.
+// someone needs them, and kept. Pixels held whole may be held in their file's colours: what is
+// stretched from them is turned into the screen's, and all of them only when someone needs the
+// natural-size pixels.
 struct DecodedPicture {
     DecodedPicture(ReducedImage decoded, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
                    int frames);
@@ -98,7 +106,8 @@ struct DecodedPicture {
     [[nodiscard]] bool is_null() const { return !whole_; }
     [[nodiscard]] QSize size() const { return area_.size(); }
     [[nodiscard]] int frame_count() const { return frame_count_; }
-    // True when its natural-size pixels are at hand: decoded so, or decoded again already.
+    // True when its natural-size pixels are at hand, in the screen's colours: decoded so, or
+    // made already.
     [[nodiscard]] bool at_natural_size() const;
     // How many times fewer pixels across and down the picture holds than it has (1: none fewer).
     [[nodiscard]] int held_reduction() const
@@ -120,7 +129,11 @@ struct DecodedPicture {
     bool cover(QSize size) const;
 
 private:
-    // The held pixels change only to cover more; every part sees the change.
+    // A picture stretched from the held pixels, in the screen's colours.
+    [[nodiscard]] QImage in_screen_colours(QImage stretched) const;
+
+    // The held pixels change only to cover more, or into the screen's colours; every part sees
+    // the change.
     struct Whole {
         mutable QImage image; // reduced, or at natural size
         QSize natural;
@@ -128,6 +141,8 @@ private:
         mutable QPoint offset; // of the natural picture within the reduced one, natural pixels
         std::shared_ptr<const std::vector<std::uint8_t>> bytes; // to decode at natural size
         mutable QImage natural_image;
+        // Still to turn image into the screen's colours; null once done, or never needed.
+        mutable std::shared_ptr<const ColourStep> colours;
     };
     std::shared_ptr<const Whole> whole_;
     QRect area_; // in the whole's natural pixels
@@ -137,6 +152,9 @@ private:
 // How many times a picture held reduced has been decoded again at its natural size, which
 // takes as long as the first decode and more memory: a count for tests and benchmarks.
 std::uint64_t natural_size_decodes();
+// How many pixels of this room's pictures have been turned into the screen's colours: a count
+// for tests.
+std::uint64_t pixels_turned_to_screen();
 
 // The picture the bytes hold, with pixels enough to cover the size (device pixels; empty for
 // natural size): decoded at most once per buffer, the result kept on the bytes.

@@ -202,6 +202,11 @@ std::uint64_t natural_size_decodes()
     return tk::natural_size_decodes();
 }
 
+std::uint64_t pixels_turned_to_screen()
+{
+    return tk::pixels_turned_to_screen();
+}
+
 std::string window_title()
 {
     const QWidget* window = main_window();

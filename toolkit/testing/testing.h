@@ -67,6 +67,8 @@ bool window_is_visible();
 void move_window(int x, int y);
 // How many times a picture held reduced has been decoded again at its natural size.
 std::uint64_t natural_size_decodes();
+// How many pixels of pictures decoded here have been turned into the screen's colours.
+std::uint64_t pixels_turned_to_screen();
 // How long each paint of a widget took, in milliseconds, while the action ran.
 std::vector<double> paint_times_ms(const std::function<void()>& action);
 std::string window_title();

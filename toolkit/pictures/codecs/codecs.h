@@ -13,6 +13,7 @@
 //  - a decoder takes untrusted bytes, as every decoder of the pictures room does.
 #pragma once
 
+#include "toolkit/pictures/colour/colour.h"
 #include "toolkit/pictures/frame_player.h"
 #include "toolkit/pictures/limits.h"
 
@@ -25,7 +26,7 @@
 
 namespace tk {
 
-inline constexpr std::uint32_t photo_codecs_abi = 3;
+inline constexpr std::uint32_t photo_codecs_abi = 4;
 
 // What the program asks of the module's decoders.
 struct CodecSettings {
@@ -35,29 +36,38 @@ struct CodecSettings {
     int threads = 1;
 };
 
+// A still picture as the module hands it: in the screen's colours, or in its file's with the
+// description by which the program's colour step turns what is shown of it.
+struct CodecPicture {
+    QImage image;
+    bool in_file_colours = false;
+    ColourDescription colours; // of the file's colours: none for sRGB's numbers
+    Stored stored = Stored::rgb;
+};
+
 // What the module hands the program.
 struct PhotoCodecs {
     std::uint32_t abi = photo_codecs_abi;
     // The still image of a HEIF or AVIF file through libheif, upright as the container says.
-    QImage (*decode_heif)(std::span<const std::uint8_t>) = nullptr;
+    CodecPicture (*decode_heif)(std::span<const std::uint8_t>) = nullptr;
     // The first frame of an AVIF sequence, for a file that has no still image besides it.
     QImage (*decode_avif)(std::span<const std::uint8_t>) = nullptr;
     // The number of frames of an AVIF sequence; 0 for bytes libavif does not read.
     int (*avif_frame_count)(std::span<const std::uint8_t>) = nullptr;
     // A player of an AVIF sequence of two frames or more, whose bytes must outlive it.
     std::unique_ptr<FramePlayer> (*play_avif)(std::span<const std::uint8_t>) = nullptr;
-    QImage (*decode_jxl)(std::span<const std::uint8_t>) = nullptr;
+    CodecPicture (*decode_jxl)(std::span<const std::uint8_t>) = nullptr;
     // What the decoders are to do from now on, told before each call of the ones above.
     void (*configure)(const CodecSettings&) = nullptr;
 };
 
 // The module's decoders, as the table names them; built into the module and into the fuzz
 // targets, never into the program.
-QImage decode_heif(std::span<const std::uint8_t> bytes);
+CodecPicture decode_heif(std::span<const std::uint8_t> bytes);
 QImage decode_avif(std::span<const std::uint8_t> bytes);
 int avif_frame_count(std::span<const std::uint8_t> bytes);
 std::unique_ptr<FramePlayer> play_avif(std::span<const std::uint8_t> bytes);
-QImage decode_jxl(std::span<const std::uint8_t> bytes);
+CodecPicture decode_jxl(std::span<const std::uint8_t> bytes);
 void configure_codecs(const CodecSettings& settings);
 
 // The program's side. The decoders of the module in the file, which stays loaded for the life

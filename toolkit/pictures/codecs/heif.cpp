@@ -122,7 +122,7 @@ int coded_side_limit(int declared_width, int declared_height)
 
 } // namespace
 
-QImage decode_heif(std::span<const std::uint8_t> bytes)
+CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
 {
     clear_vector_registers();
     const std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
@@ -203,10 +203,8 @@ QImage decode_heif(std::span<const std::uint8_t> bytes)
     if (alpha && heif_image_handle_is_premultiplied_alpha(handle.get()) != 0) {
         unpremultiply(result);
     }
-    if (!deep) {
-        to_screen(result, colours.sdr);
-    }
-    return result;
+    // Samples of 8 bits are turned where they are shown: for a photo, a small part of them.
+    return {std::move(result), !deep, deep ? ColourDescription{} : colours.sdr, Stored::rgb};
 }
 
 } // namespace tk

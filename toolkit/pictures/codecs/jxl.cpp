@@ -149,7 +149,7 @@ bool layers_within_limits(std::span<const std::uint8_t> bytes)
 
 } // namespace
 
-QImage decode_jxl(std::span<const std::uint8_t> bytes)
+CodecPicture decode_jxl(std::span<const std::uint8_t> bytes)
 {
     clear_vector_registers();
     if (!layers_within_limits(bytes)) {
@@ -238,12 +238,15 @@ QImage decode_jxl(std::span<const std::uint8_t> bytes)
                                           4,
                                           16};
                 QImage result = hdr_to_screen(samples, high);
-                return alpha ? result : result.convertToFormat(QImage::Format_RGB32);
+                return {alpha ? result : result.convertToFormat(QImage::Format_RGB32),
+                        false,
+                        {},
+                        Stored::rgb};
             }
             QImage result =
                 image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-            to_screen(result, colour, info.num_color_channels == 1 ? Stored::grey : Stored::rgb);
-            return result;
+            return {std::move(result), true, colour,
+                    info.num_color_channels == 1 ? Stored::grey : Stored::rgb};
         }
         default:
             return {};

@@ -15,6 +15,10 @@ namespace {
 
 constexpr const char* module_name = TAVELIN_PHOTO_CODECS_NAME;
 
+CodecPicture no_still(std::span<const std::uint8_t>)
+{
+    return {};
+}
 QImage no_picture(std::span<const std::uint8_t>)
 {
     return {};
@@ -28,8 +32,8 @@ std::unique_ptr<FramePlayer> no_player(std::span<const std::uint8_t>)
     return nullptr;
 }
 void no_settings(const CodecSettings&) {}
-constexpr PhotoCodecs none_loaded{photo_codecs_abi, no_picture, no_picture, no_frames,
-                                  no_player,        no_picture, no_settings};
+constexpr PhotoCodecs none_loaded{photo_codecs_abi, no_still, no_picture, no_frames,
+                                  no_player,        no_still, no_settings};
 
 // The folders where the program itself looks for its libraries, as the loader lists them:
 // LD_LIBRARY_PATH, the program's run path (which a program in its build folder has and an

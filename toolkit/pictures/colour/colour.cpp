@@ -26,6 +26,8 @@ constexpr cmsUInt32Number qrgb_layout = TYPE_ARGB_8;
 // lcms2 reports a damaged profile through its log; a file's damage is not the user's business.
 void keep_quiet(cmsContext, cmsUInt32Number, const char*) {}
 
+std::uint64_t pixels_turned = 0; // main thread only: apply counts before it starts helpers
+
 struct ProfileCloser {
     void operator()(void* profile) const { cmsCloseProfile(profile); }
 };
@@ -277,6 +279,11 @@ ColourStep::ColourStep(const ColourDescription& description, Stored stored)
     grey_ = last.grey;
 }
 
+std::uint64_t turned_pixels()
+{
+    return pixels_turned;
+}
+
 void ColourStep::apply(QImage& image) const
 {
     if (!transform_ || image.isNull() ||
@@ -286,6 +293,7 @@ void ColourStep::apply(QImage& image) const
     clear_vector_registers();
     const int width = image.width();
     const int height = image.height();
+    pixels_turned += static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     // Taken once here: scanLine() of a shared image would detach it, on whichever thread.
     std::uint8_t* const bits = image.bits();
     const auto stride = static_cast<std::size_t>(image.bytesPerLine());

@@ -69,6 +69,8 @@ public:
     // takes, of their kind, or primaries with a tone curve for colours, from which lcms2 builds
     // the transform.
     [[nodiscard]] bool describes() const { return described_; }
+    // False when apply leaves every number as it is: sRGB's numbers on an sRGB screen.
+    [[nodiscard]] bool changes_numbers() const { return transform_ != nullptr; }
     // Turns the pixels of an opaque or non-premultiplied image (Format_RGB32 or Format_ARGB32)
     // from the described colours (sRGB where the description does not describe them) into the
     // screen's, in place; alpha stays as it is.
@@ -81,6 +83,9 @@ private:
     bool described_ = false;
     bool grey_ = false;
 };
+
+// How many pixels the steps have turned so far (a count for tests).
+std::uint64_t turned_pixels();
 
 inline bool describes(const ColourDescription& description, Stored stored)
 {

@@ -2,6 +2,7 @@
 // and the turn that it asks for. Only the pictures room includes this.
 #pragma once
 
+#include "toolkit/pictures/colour/colour.h"
 #include "toolkit/pictures/pictures.h"
 
 #include <array>
@@ -34,11 +35,23 @@ QImage upright(QImage image, int orientation);
 // chunk's stated length before it reads the chunk, so this runs before libpng sees them.
 bool png_chunks_within(std::span<const std::uint8_t> png);
 
-QImage decode_jpeg(std::span<const std::uint8_t> bytes);
+// A picture in its file's colours, with the step that turns them into the screen's: the
+// decoders of pictures that are held whole leave the step for what is shown of them.
+struct StoredPicture {
+    QImage image;
+    // Null when the numbers are the screen's already.
+    std::shared_ptr<const ColourStep> colours;
+};
+// The step, kept for later where it changes any number.
+StoredPicture stored_in(QImage image, const ColourStep& colours);
+// The picture in the screen's colours.
+QImage shown(StoredPicture picture);
+
+// As decode_reduced takes a JPEG: at natural size for an empty cover.
 ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cover);
-QImage decode_png(std::span<const std::uint8_t> bytes);
+StoredPicture decode_png(std::span<const std::uint8_t> bytes);
 QImage decode_pcx(std::span<const std::uint8_t> bytes);
-QImage decode_webp(std::span<const std::uint8_t> bytes);
+StoredPicture decode_webp(std::span<const std::uint8_t> bytes);
 QImage decode_with_qt(std::span<const std::uint8_t> bytes, PictureFormat format);
 
 // The frame counts of one format each: 0 for bytes of another format.

@@ -1,5 +1,6 @@
 // JPEG decoding through libjpeg from memory, bounded in size, memory and scan count, turned
-// upright as its Exif block says, in sRGB as its ICC profile or Exif block says.
+// upright as its Exif block says, with the step into the screen's colours that its ICC profile
+// or Exif block describes (inks with a profile are turned as they are read).
 #include "toolkit/pictures/formats/formats.h"
 
 #include "toolkit/pictures/colour/colour.h"
@@ -341,11 +342,6 @@ ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cove
     if (!run_decoder(session, bytes)) {
         return {};
     }
-    if (!session.cmyk) {
-        to_screen(session.image, colour_of(session), session.grey ? Stored::grey : Stored::rgb);
-    } else if (!session.inks) {
-        to_screen(session.image, {}); // the arithmetic of inks gives sRGB's numbers
-    }
     const int orientation = session.facts.orientation;
     const bool turned = orientation >= 5;
     const QSize natural = turned ? session.natural.transposed() : session.natural;
@@ -359,12 +355,16 @@ ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cove
     const bool flips_down =
         orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
     const QPoint offset(flips_across ? spare.width() : 0, flips_down ? spare.height() : 0);
-    return {upright(std::move(session.image), orientation), natural, session.reduction, offset};
-}
-
-QImage decode_jpeg(std::span<const std::uint8_t> bytes)
-{
-    return decode_jpeg_reduced(bytes, {}).image;
+    StoredPicture picture{upright(std::move(session.image), orientation), nullptr};
+    // Inks through their profile are in the screen's colours already; the arithmetic of inks
+    // without one gives sRGB's numbers.
+    if (!session.inks) {
+        const ColourDescription colour = session.cmyk ? ColourDescription{} : colour_of(session);
+        picture = stored_in(std::move(picture.image),
+                            ColourStep(colour, session.grey ? Stored::grey : Stored::rgb));
+    }
+    return {std::move(picture.image), natural, session.reduction, offset,
+            std::move(picture.colours)};
 }
 
 } // namespace tk

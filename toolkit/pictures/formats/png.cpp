@@ -1,5 +1,6 @@
 // PNG decoding through libpng's simplified API, with the size checked before any allocation,
-// turned upright as its eXIf chunk says, in the screen's colours as its colour chunks say.
+// turned upright as its eXIf chunk says, with the step into the screen's colours that its
+// colour chunks describe.
 #include "toolkit/pictures/formats/formats.h"
 
 #include "toolkit/pictures/bytes.h"
@@ -12,6 +13,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -189,23 +193,62 @@ QImage tone_mapped(png_image& image, const HdrDescription& high, bool sixteen_bi
     return hdr_to_screen(stored, high);
 }
 
-// The PNG without the chunks through which libpng would change the stored numbers itself
-// (gAMA, cHRM, sRGB), for a colour step that reads a description those chunks would spoil.
-std::vector<std::uint8_t> without_gamma_chunks(std::span<const std::uint8_t> png)
-{
-    constexpr std::size_t signature_size = 8;
-    constexpr std::size_t length_and_type = 8;
-    constexpr std::size_t crc_size = 4;
-    std::vector<std::uint8_t> kept(png.begin(), png.begin() + signature_size);
-    kept.reserve(png.size());
-    walk_chunks(png, [&](std::string_view type, std::span<const std::uint8_t> data) {
-        if (type != "gAMA" && type != "cHRM" && type != "sRGB") {
-            kept.insert(kept.end(), data.data() - length_and_type,
-                        data.data() + data.size() + crc_size);
+// The PNG as libpng reads it without the chunks through which it would change the stored
+// numbers itself (gAMA, cHRM, sRGB), for a colour step that reads a description those chunks
+// would spoil. A stream over the bytes leaves them out, so the file is not copied.
+class WithoutGammaChunks {
+public:
+    explicit WithoutGammaChunks(std::span<const std::uint8_t> png)
+    {
+        constexpr std::size_t signature_size = 8;
+        constexpr std::size_t length_and_type = 8;
+        constexpr std::size_t crc_size = 4;
+        kept_.push_back(png.first(signature_size));
+        walk_chunks(png, [&](std::string_view type, std::span<const std::uint8_t> data) {
+            if (type != "gAMA" && type != "cHRM" && type != "sRGB") {
+                kept_.emplace_back(data.data() - length_and_type,
+                                   data.size() + length_and_type + crc_size);
+            }
+        });
+        static constexpr cookie_io_functions_t io{&WithoutGammaChunks::read, nullptr, nullptr,
+                                                  nullptr};
+        file_ = fopencookie(this, "r", io);
+    }
+    WithoutGammaChunks(const WithoutGammaChunks&) = delete;
+    WithoutGammaChunks& operator=(const WithoutGammaChunks&) = delete;
+    ~WithoutGammaChunks()
+    {
+        if (file_) {
+            std::fclose(file_);
         }
-    });
-    return kept;
-}
+    }
+    // Null when the stream could not be made.
+    [[nodiscard]] FILE* file() const { return file_; }
+
+private:
+    static ssize_t read(void* cookie, char* buffer, std::size_t size)
+    {
+        auto& self = *static_cast<WithoutGammaChunks*>(cookie);
+        std::size_t done = 0;
+        while (done < size && self.next_ < self.kept_.size()) {
+            const std::span<const std::uint8_t> part = self.kept_[self.next_].subspan(self.at_);
+            const std::size_t count = std::min(size - done, part.size());
+            std::memcpy(buffer + done, part.data(), count);
+            done += count;
+            self.at_ += count;
+            if (self.at_ == self.kept_[self.next_].size()) {
+                ++self.next_;
+                self.at_ = 0;
+            }
+        }
+        return static_cast<ssize_t>(done);
+    }
+
+    std::vector<std::span<const std::uint8_t>> kept_; // the parts of the file read, in order
+    std::size_t next_ = 0;                            // the part read now
+    std::size_t at_ = 0;                              // within it
+    FILE* file_ = nullptr;
+};
 
 } // namespace
 
@@ -214,7 +257,7 @@ bool png_chunks_within(std::span<const std::uint8_t> png)
     return walk_chunks(png, [](std::string_view, std::span<const std::uint8_t>) {});
 }
 
-QImage decode_png(std::span<const std::uint8_t> bytes)
+StoredPicture decode_png(std::span<const std::uint8_t> bytes)
 {
     // The Exif block, which may say how the picture is turned, is the eXIf chunk.
     std::span<const std::uint8_t> exif;
@@ -246,13 +289,15 @@ QImage decode_png(std::span<const std::uint8_t> bytes)
     const bool hdr = high_range(chunks, high);
     const ColourStep step(colour, stored);
     const bool spoiling = (!chunks.gama.empty() || chunks.srgb) && (hdr || step.describes());
-    const std::vector<std::uint8_t> plain =
-        spoiling ? without_gamma_chunks(bytes) : std::vector<std::uint8_t>{};
-    const std::span<const std::uint8_t> read = spoiling ? std::span(plain) : bytes;
+    std::optional<WithoutGammaChunks> plain; // outlives libpng's reading
+    if (spoiling && !plain.emplace(bytes).file()) {
+        return {};
+    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     const ImageGuard guard(image);
-    if (!png_image_begin_read_from_memory(&image, read.data(), read.size())) {
+    if (spoiling ? !png_image_begin_read_from_stdio(&image, plain->file())
+                 : !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         return {};
     }
     // PNG_IMAGE_SIZE computes in 32 bits and wraps for large headers; within_limits
@@ -262,8 +307,9 @@ QImage decode_png(std::span<const std::uint8_t> bytes)
     }
     if (hdr) {
         // IHDR's bit depth.
-        return upright(tone_mapped(image, high, bytes.size() > 24 && bytes[24] == 16),
-                       exif_orientation(exif));
+        return {upright(tone_mapped(image, high, bytes.size() > 24 && bytes[24] == 16),
+                        exif_orientation(exif)),
+                nullptr};
     }
     const bool has_alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = qrgb_layout;
@@ -283,8 +329,7 @@ QImage decode_png(std::span<const std::uint8_t> bytes)
     if (!png_image_finish_read(&image, nullptr, result.bits(), stride, nullptr)) {
         return {};
     }
-    step.apply(result);
-    return upright(std::move(result), exif_orientation(exif));
+    return stored_in(upright(std::move(result), exif_orientation(exif)), step);
 }
 
 } // namespace tk

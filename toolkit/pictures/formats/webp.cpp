@@ -1,6 +1,6 @@
 // WebP decoding through libwebp: still pictures, the first frame of an animation, and the
-// frames of an animation one after another, turned upright as the EXIF chunk says, in sRGB as
-// the ICCP chunk says.
+// frames of an animation one after another, turned upright as the EXIF chunk says, with the
+// step into the screen's colours that the ICCP chunk describes.
 #include "toolkit/pictures/formats/formats.h"
 
 #include "toolkit/pictures/colour/colour.h"
@@ -97,11 +97,11 @@ QImage copy_canvas(const std::uint8_t* canvas, const Shape& shape)
     return view.copy();
 }
 
-// The picture as shown: in sRGB, upright.
-QImage shown(QImage image, const Shape& shape)
+// The picture upright, with the step into the screen's colours.
+StoredPicture upright_stored(QImage image, const Shape& shape)
 {
-    to_screen(image, shape.colour);
-    return upright(std::move(image), shape.orientation);
+    return stored_in(upright(std::move(image), shape.orientation),
+                     ColourStep(shape.colour, Stored::rgb));
 }
 
 // A still picture straight into the image's pixels, reduced by 2, 4 or 8 where its full
@@ -168,7 +168,7 @@ public:
         }
         delay_ms = shown_delay_ms(timestamp - last_timestamp_);
         last_timestamp_ = timestamp;
-        return shown(copy_canvas(canvas, shape_), shape_);
+        return shown(upright_stored(copy_canvas(canvas, shape_), shape_));
     }
 
 private:
@@ -181,7 +181,7 @@ private:
 
 } // namespace
 
-QImage decode_webp(std::span<const std::uint8_t> bytes)
+StoredPicture decode_webp(std::span<const std::uint8_t> bytes)
 {
     const Shape shape = shape_of(bytes);
     if (shape.frames < 1) {
@@ -189,7 +189,7 @@ QImage decode_webp(std::span<const std::uint8_t> bytes)
     }
     // libwebp's still decoder refuses an animation's chunks, even around a single frame.
     if (!shape.animated) {
-        return shown(decode_still(bytes, shape), shape);
+        return upright_stored(decode_still(bytes, shape), shape);
     }
     // The decoder keeps whole canvases of the full size: no reduction for an animation.
     if (!within_limits(shape.width, shape.height)) {
@@ -201,7 +201,7 @@ QImage decode_webp(std::span<const std::uint8_t> bytes)
     if (!decoder || WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) == 0) {
         return {};
     }
-    return shown(copy_canvas(canvas, shape), shape);
+    return upright_stored(copy_canvas(canvas, shape), shape);
 }
 
 int webp_frame_count(std::span<const std::uint8_t> bytes)
