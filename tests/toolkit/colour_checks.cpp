@@ -1,6 +1,7 @@
 // What the colour tests measure with.
 #include "tests/toolkit/colour_checks.h"
 
+#include <avif/avif.h>
 #include <lcms2.h>
 #include <libheif/heif.h>
 
@@ -92,6 +93,34 @@ Pixels heif_stored(const Bytes& file, Bytes* icc)
     }
     heif_image_release(image);
     heif_image_handle_release(handle);
+    return stored;
+}
+
+Pixels avif_stored(const Bytes& file)
+{
+    const std::unique_ptr<avifDecoder, decltype(&avifDecoderDestroy)> decoder(avifDecoderCreate(),
+                                                                              avifDecoderDestroy);
+    decoder->requestedSource = AVIF_DECODER_SOURCE_PRIMARY_ITEM;
+    avifRGBImage rgb{};
+    if (avifDecoderSetIOMemory(decoder.get(), file.data(), file.size()) != AVIF_RESULT_OK ||
+        avifDecoderParse(decoder.get()) != AVIF_RESULT_OK ||
+        avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) {
+        return {};
+    }
+    avifRGBImageSetDefaults(&rgb, decoder->image);
+    rgb.format = AVIF_RGB_FORMAT_RGB;
+    rgb.depth = 8;
+    rgb.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_NEAREST;
+    avifRGBImageAllocatePixels(&rgb);
+    avifImageYUVToRGB(decoder->image, &rgb);
+    Pixels stored{static_cast<int>(rgb.width), static_cast<int>(rgb.height), {}};
+    for (std::uint32_t y = 0; y < rgb.height; ++y) {
+        for (std::uint32_t x = 0; x < rgb.width; ++x) {
+            const std::uint8_t* p = rgb.pixels + std::size_t{y} * rgb.rowBytes + 3 * x;
+            stored.rgb.push_back((std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]);
+        }
+    }
+    avifRGBImageFreePixels(&rgb);
     return stored;
 }
 

@@ -35,6 +35,9 @@ Gap gap(const Pixels& shown, const std::vector<Lab>& wanted);
 // A HEIF file's primary image as libheif decodes it, with its ICC profile: the numbers it
 // stores, before any colour step.
 Pixels heif_stored(const Bytes& file, Bytes* icc = nullptr);
+// An AVIF file's still image as libavif decodes it (each chroma sample standing for the pixels
+// it covers): the numbers it stores, before any colour step.
+Pixels avif_stored(const Bytes& file);
 
 // Every step-th pixel across and down, from the first.
 Pixels every(const Pixels& picture, int step);

@@ -312,7 +312,11 @@ Bytes heif(const Pixels& picture, HeifCodec codec, int orientation, const HeifCo
     Bytes result;
     heif_writer writer{1, write_to_bytes};
     check(heif_context_write(context.get(), &writer, &result));
-    return result;
+    // libheif 1.15 writes the size after a quarter turn as the image's spatial extent, which
+    // by the standard, and as cameras write it, is the size as coded.
+    return orientation >= 5 ? claim_heif_size(result, static_cast<std::uint32_t>(picture.width),
+                                              static_cast<std::uint32_t>(picture.height))
+                            : result;
 }
 
 Bytes claim_webp_size(Bytes webp, std::uint32_t width, std::uint32_t height)

@@ -196,7 +196,7 @@ TEST_F(ToolkitColour, AGainMapPhotoShowsItsBasePicture)
     if (bytes.empty()) {
         GTEST_SKIP() << "no picture corpus at " << TAVELIN_CORPUS_DIR;
     }
-    const Pixels base = heif_stored(bytes);
+    const Pixels base = avif_stored(bytes);
     const Pixels shown = tk::testing::decode(tk::PictureBytes(bytes));
     ASSERT_EQ(shown.width, base.width);
     ASSERT_EQ(shown.height, base.height);

@@ -1,6 +1,6 @@
-// AVIF image sequences through libavif: how many frames, the first one where libheif, which
-// reads no sequences, has no still image to give, and the frames one after another, in sRGB as
-// the sequence's colour box says.
+// AVIF through libavif: the still image of standard dynamic range, how many frames a sequence
+// has, its first one where libheif, which reads no sequences, has no still image to give, and
+// the frames one after another, in the screen's colours as the colour box says.
 #include "toolkit/pictures/codecs/codecs.h"
 #include "toolkit/pictures/colour/colour.h"
 #include "toolkit/pictures/colour/hdr.h"
@@ -32,14 +32,17 @@ struct DecoderDeleter {
 using Decoder = std::unique_ptr<avifDecoder, DecoderDeleter>;
 
 // A decoder that has read the file's structure, or null, which decodes with as many threads of
-// dav1d's; they end with the decoder. The bytes must outlive it.
-Decoder parsed(std::span<const std::uint8_t> bytes, int threads = 1)
+// dav1d's; they end with the decoder. It reads the sequence where the file has one, else the
+// still image, or only the still image. The bytes must outlive it.
+Decoder parsed(std::span<const std::uint8_t> bytes, int threads = 1,
+               avifDecoderSource source = AVIF_DECODER_SOURCE_AUTO)
 {
     Decoder decoder(avifDecoderCreate());
     if (!decoder) {
         return nullptr;
     }
     decoder->maxThreads = threads;
+    decoder->requestedSource = source;
     decoder->strictFlags = AVIF_STRICT_DISABLED; // as lenient as libheif, which reads the stills
     decoder->imageSizeLimit = static_cast<std::uint32_t>(max_picture_pixels);
     decoder->imageDimensionLimit = static_cast<std::uint32_t>(max_picture_side);
@@ -62,15 +65,17 @@ Decoder parsed(std::span<const std::uint8_t> bytes, int threads = 1)
 }
 
 // The frame just decoded, cut to its clean aperture and upright as its rotation and mirror
-// say, in the order that the container applies them: cut, turned, mirrored.
-QImage current_frame(const avifDecoder& decoder)
+// say, in the order that the container applies them: cut, turned, mirrored. Samples of 8 bits
+// come in the file's colours, with their description.
+CodecPicture frame_picture(const avifDecoder& decoder)
 {
     const avifImage& frame = *decoder.image;
     if (!within_limits(frame.width, frame.height)) {
         return {};
     }
+    // Without alpha libavif fills the alpha bytes opaque, as Format_RGB32 wants them.
     QImage image(static_cast<int>(frame.width), static_cast<int>(frame.height),
-                 QImage::Format_ARGB32);
+                 decoder.alphaPresent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) {
         return {};
     }
@@ -78,6 +83,7 @@ QImage current_frame(const avifDecoder& decoder)
     ColourDescription colour;
     HdrDescription high;
     bool hdr = false;
+    bool in_file_colours = false;
     if (frame.icc.size > 0 && frame.icc.size <= max_profile_bytes) {
         colour.icc.assign(frame.icc.data, frame.icc.data + frame.icc.size);
     } else {
@@ -86,6 +92,9 @@ QImage current_frame(const avifDecoder& decoder)
     }
     avifRGBImage rgb{};
     avifRGBImageSetDefaults(&rgb, &frame);
+    // Each chroma sample stands for the pixels it covers, as libheif, which decodes the other
+    // formats of this kind, takes it.
+    rgb.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_NEAREST;
     // Samples of more than 8 bits keep them where a colour step reads them.
     if (frame.depth > 8 && (hdr || !colour.empty())) {
         rgb.format = AVIF_RGB_FORMAT_RGBA;
@@ -99,6 +108,7 @@ QImage current_frame(const avifDecoder& decoder)
         const DeepSamples deep{
             samples.data(), image.width(), image.height(), std::size_t{4} * frame.width, 4, 16};
         image = hdr ? hdr_to_screen(deep, high) : deep_to_screen(deep, colour);
+        colour = {};
     } else {
         rgb.format = qrgb_layout;
         rgb.depth = 8;
@@ -107,7 +117,7 @@ QImage current_frame(const avifDecoder& decoder)
         if (avifImageYUVToRGB(&frame, &rgb) != AVIF_RESULT_OK) {
             return {};
         }
-        to_screen(image, colour);
+        in_file_colours = true;
     }
     if (image.isNull()) {
         return {};
@@ -130,7 +140,17 @@ QImage current_frame(const avifDecoder& decoder)
     if ((frame.transformFlags & AVIF_TRANSFORM_IMIR) != 0) {
         image = image.mirrored(frame.imir.mode == 1, frame.imir.mode == 0);
     }
-    return image;
+    return {std::move(image), in_file_colours, std::move(colour), Stored::rgb};
+}
+
+// The frame just decoded, in the screen's colours.
+QImage current_frame(const avifDecoder& decoder)
+{
+    CodecPicture frame = frame_picture(decoder);
+    if (frame.in_file_colours) {
+        ColourStep(frame.colours, frame.stored).apply(frame.image);
+    }
+    return std::move(frame.image);
 }
 
 // Plays the frames in order, over again forever: libavif 0.11 reads no count of repetitions.
@@ -162,6 +182,27 @@ int avif_frame_count(std::span<const std::uint8_t> bytes)
 {
     const Decoder decoder = parsed(bytes);
     return decoder ? decoder->imageCount : 0;
+}
+
+CodecPicture decode_avif_still(std::span<const std::uint8_t> bytes)
+{
+    clear_vector_registers();
+    const Decoder decoder = parsed(bytes, decoding_threads(), AVIF_DECODER_SOURCE_PRIMARY_ITEM);
+    if (!decoder) {
+        return {};
+    }
+    const avifImage& declared = *decoder->image;
+    HdrDescription high;
+    const bool profiled = declared.icc.size > 0 && declared.icc.size <= max_profile_bytes;
+    if ((!profiled && h273_hdr(declared.colorPrimaries, declared.transferCharacteristics, high)) ||
+        avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) {
+        return {};
+    }
+    CodecPicture still = frame_picture(*decoder);
+    if (!decoder->alphaPresent) {
+        still.image = still.image.convertToFormat(QImage::Format_RGB32);
+    }
+    return still;
 }
 
 QImage decode_avif(std::span<const std::uint8_t> bytes)

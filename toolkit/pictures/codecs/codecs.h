@@ -48,7 +48,8 @@ struct CodecPicture {
 // What the module hands the program.
 struct PhotoCodecs {
     std::uint32_t abi = photo_codecs_abi;
-    // The still image of a HEIF or AVIF file through libheif, upright as the container says.
+    // The still image of a HEIF or AVIF file, upright as the container says: through libheif,
+    // or an AVIF one of standard dynamic range through libavif.
     CodecPicture (*decode_heif)(std::span<const std::uint8_t>) = nullptr;
     // The first frame of an AVIF sequence, for a file that has no still image besides it.
     QImage (*decode_avif)(std::span<const std::uint8_t>) = nullptr;
@@ -65,6 +66,10 @@ struct PhotoCodecs {
 // targets, never into the program.
 CodecPicture decode_heif(std::span<const std::uint8_t> bytes);
 QImage decode_avif(std::span<const std::uint8_t> bytes);
+// The still image of an AVIF file through libavif, which hands dav1d the cores (libheif 1.15
+// leaves it to its own count); null for no AV1 still and for one of high dynamic range, whose
+// light levels libavif 0.11 does not read.
+CodecPicture decode_avif_still(std::span<const std::uint8_t> bytes);
 int avif_frame_count(std::span<const std::uint8_t> bytes);
 std::unique_ptr<FramePlayer> play_avif(std::span<const std::uint8_t> bytes);
 CodecPicture decode_jxl(std::span<const std::uint8_t> bytes);

@@ -1,5 +1,7 @@
 // HEIF (HEIC) and AVIF decoding through libheif: the primary image, upright as its own rotation
-// and mirror properties say, reduced to 8 bits per channel, in sRGB as its colour box says.
+// and mirror properties say, as 8 bits per channel, with its colour box's description (samples
+// of more than 8 bits turned into the screen's colours at their precision). AVIF stills of
+// standard dynamic range go to libavif first.
 #include "toolkit/pictures/codecs/codecs.h"
 #include "toolkit/pictures/colour/colour.h"
 #include "toolkit/pictures/colour/hdr.h"
@@ -124,6 +126,9 @@ int coded_side_limit(int declared_width, int declared_height)
 
 CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
 {
+    if (CodecPicture still = decode_avif_still(bytes); !still.image.isNull()) {
+        return still;
+    }
     clear_vector_registers();
     const std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
     if (!context) {

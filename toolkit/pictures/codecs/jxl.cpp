@@ -1,5 +1,6 @@
 // JPEG XL decoding through libjxl: the first frame, composed and turned upright as the
-// codestream's orientation field says, at 8 bits per channel, in sRGB.
+// codestream's orientation field says, at 8 bits per channel with the description of the
+// colours libjxl gives them in (sRGB for a picture stored in XYB); HDR ones tone mapped.
 #include "toolkit/pictures/codecs/codecs.h"
 #include "toolkit/pictures/colour/colour.h"
 #include "toolkit/pictures/colour/hdr.h"
