@@ -5,9 +5,10 @@
 // quality 90) and photo-4000x3000.png (RGB, 8 bits, default compression); and at a phone's
 // size, photo-4032x3024.heic, .avif, .webp and .jxl, and photo-4032x3024-exif6.jpg, a JPEG
 // whose Exif block says it is shown turned a quarter clockwise (orientation 6), as a phone
-// held upright stores it; beside photo-4000x3000.jpg and .png, the same files with a Display P3
-// profile (-p3.jpg, -p3.png), as phones tag them. --tiny writes the same set at a tenth of the
-// size. The same seed always gives the same bytes.
+// held upright stores it; photo-8064x6048-grid.heic, 48 megapixels in tiles of 512 x 512 as
+// phones write their biggest photos; beside photo-4000x3000.jpg and .png, the same files with a
+// Display P3 profile (-p3.jpg, -p3.png), as phones tag them. --tiny writes the same set at a tenth
+// of the size. The same seed always gives the same bytes.
 #include "bench/photo_encoders.h"
 #include "tests/support/photo_scene.h"
 
@@ -104,7 +105,7 @@ void write_png(std::span<const std::uint8_t> rgb, int width, int height, const s
     }
 }
 
-enum class Kind : std::uint8_t { jpeg, jpeg_exif6, png, heic, avif, webp, jxl };
+enum class Kind : std::uint8_t { jpeg, jpeg_exif6, png, heic, heic_grid, avif, webp, jxl };
 
 struct Photo {
     int width;
@@ -123,6 +124,8 @@ const char* file_ending(Kind kind)
         return ".png";
     case Kind::heic:
         return ".heic";
+    case Kind::heic_grid:
+        return "-grid.heic";
     case Kind::avif:
         return ".avif";
     case Kind::webp:
@@ -151,6 +154,9 @@ void write_photo(const Photo& photo, int width, int height, std::uint64_t seed,
         bench::write_heif(rgb, width, height,
                           photo.kind == Kind::avif ? bench::HeifCodec::av1 : bench::HeifCodec::hevc,
                           path);
+        break;
+    case Kind::heic_grid:
+        bench::write_heif_grid(rgb, width, height, path);
         break;
     case Kind::webp:
         bench::write_webp(rgb, width, height, path);
@@ -258,6 +264,8 @@ int main(int argc, char** argv)
                             {4032, 3024, Kind::webp},
                             {4032, 3024, Kind::jxl},
                             {4032, 3024, Kind::jpeg_exif6},
+                            // A 48-megapixel phone photo: 16 x 12 tiles of 512 x 512.
+                            {8064, 6048, Kind::heic_grid},
                             // A 200-megapixel phone camera's photo.
                             {16320, 12240, Kind::jpeg}};
     for (const Photo& photo : photos) {

@@ -15,6 +15,10 @@ enum class HeifCodec : std::uint8_t { hevc, av1 };
 // HEIC through libheif's x265 encoder or AVIF through its aom encoder, quality 90.
 void write_heif(std::span<const std::uint8_t> rgb, int width, int height, HeifCodec codec,
                 const std::string& path);
+// A grid HEIC as phones write big photos: tiles of 512 x 512 through libheif's x265 encoder,
+// quality 90, laid out by a grid item.
+void write_heif_grid(std::span<const std::uint8_t> rgb, int width, int height,
+                     const std::string& path);
 // Lossy WebP through libwebp, quality 90.
 void write_webp(std::span<const std::uint8_t> rgb, int width, int height, const std::string& path);
 // JPEG XL through libjxl at its defaults (lossy, distance 1, effort 7).
