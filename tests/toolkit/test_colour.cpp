@@ -126,6 +126,18 @@ TEST_F(ToolkitColour, TaggedPicturesAreShownInSrgbAsAColourManagedViewerShowsThe
     }
 }
 
+// 32-bit big-endian words, as PNG chunks hold them.
+Bytes big_endian_words(std::initializer_list<std::uint32_t> words)
+{
+    Bytes bytes;
+    for (const std::uint32_t word : words) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes.push_back(static_cast<std::uint8_t>(word >> shift));
+        }
+    }
+    return bytes;
+}
+
 TEST_F(ToolkitColour, UnusableDescriptionsLeaveThePictureAsStored)
 {
     const Pixels chart = colour_chart(false);
@@ -152,6 +164,13 @@ TEST_F(ToolkitColour, UnusableDescriptionsLeaveThePictureAsStored)
          fixtures::with_jpeg_icc(jpeg, fixtures::icc_profile(Gamut::grey_gamma_1_8)), jpeg},
         {"PNG, a profile of noise", fixtures::with_png_icc(png, damaged), png},
         {"PNG, a profile inflating past 4 MiB", fixtures::with_png_icc(png, huge), png},
+        // sRGB's primaries around a white that lies outside them.
+        {"PNG, gAMA with a cHRM whose white is no mix of its primaries",
+         fixtures::with_png_chunk(
+             fixtures::with_png_chunk(fixtures::without_colour_chunks(png), "gAMA",
+                                      {0x00, 0x00, 0xB1, 0x8F}),
+             "cHRM", big_endian_words({2000, 33000, 64000, 33000, 30000, 60000, 15000, 6000})),
+         fixtures::without_colour_chunks(png)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

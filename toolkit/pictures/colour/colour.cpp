@@ -52,7 +52,17 @@ bool chromaticities(const std::array<double, 8>& xy)
             return false;
         }
     }
-    return true;
+    // White lies inside the primaries' triangle, as in every colour space; with a white outside
+    // it, which a file may claim, the transform turns white into some other colour.
+    const auto turn = [&xy](std::size_t from, std::size_t to) {
+        return (xy[to] - xy[from]) * (xy[1] - xy[from + 1]) -
+               (xy[to + 1] - xy[from + 1]) * (xy[0] - xy[from]);
+    };
+    const double red_green = turn(2, 4);
+    const double green_blue = turn(4, 6);
+    const double blue_red = turn(6, 2);
+    return (red_green > 0 && green_blue > 0 && blue_red > 0) ||
+           (red_green < 0 && green_blue < 0 && blue_red < 0);
 }
 
 Profile primaries_profile(const RgbPrimaries& primaries)
