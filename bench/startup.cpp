@@ -38,6 +38,7 @@ namespace {
 constexpr int window_width = 500;
 constexpr int window_height = 505;
 constexpr double give_up_ms = 20000;
+constexpr int row_step = 10;
 
 // The Xvfb this driver started, ended on every way out.
 pid_t own_server = 0;
@@ -120,30 +121,40 @@ public:
                 window_height};
     }
 
-    // The pixels (0xRRGGBB) of each rectangle, all asked for before any answer is read.
+    // The pixels (0xRRGGBB) of every row_step-th row of each rectangle, all asked for before
+    // any answer is read. Reading a few rows, not the whole areas, keeps this driver and the X
+    // server near idle while they wait: polled whole every millisecond, the two areas kept a
+    // core busy, and a program that works on both cores would start as on one.
     std::vector<std::vector<std::uint32_t>> grab(const std::vector<Rect>& rects)
     {
         std::vector<xcb_get_image_cookie_t> cookies;
         for (const Rect& r : rects) {
-            cookies.push_back(xcb_get_image(
-                connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(r.x),
-                static_cast<std::int16_t>(r.y), static_cast<std::uint16_t>(r.width),
-                static_cast<std::uint16_t>(r.height), ~0u));
+            for (int y = r.y; y < r.y + r.height; y += row_step) {
+                cookies.push_back(xcb_get_image(
+                    connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(r.x),
+                    static_cast<std::int16_t>(y), static_cast<std::uint16_t>(r.width), 1, ~0u));
+            }
         }
         std::vector<std::vector<std::uint32_t>> images;
-        for (std::size_t i = 0; i < rects.size(); ++i) {
-            xcb_get_image_reply_t* reply = xcb_get_image_reply(connection_, cookies[i], nullptr);
-            const auto count = static_cast<std::size_t>(rects[i].width) *
-                               static_cast<std::size_t>(rects[i].height);
-            if (!reply || static_cast<std::size_t>(xcb_get_image_data_length(reply)) != count * 4) {
-                fail("the screen is not 32 bits a pixel");
+        std::size_t next = 0;
+        for (const Rect& r : rects) {
+            std::vector<std::uint32_t> pixels;
+            const auto width = static_cast<std::size_t>(r.width);
+            for (int y = r.y; y < r.y + r.height; y += row_step) {
+                xcb_get_image_reply_t* reply =
+                    xcb_get_image_reply(connection_, cookies[next++], nullptr);
+                if (!reply ||
+                    static_cast<std::size_t>(xcb_get_image_data_length(reply)) != width * 4) {
+                    fail("the screen is not 32 bits a pixel");
+                }
+                const std::size_t at = pixels.size();
+                pixels.resize(at + width);
+                std::memcpy(pixels.data() + at, xcb_get_image_data(reply), width * 4);
+                std::free(reply);
             }
-            std::vector<std::uint32_t> pixels(count);
-            std::memcpy(pixels.data(), xcb_get_image_data(reply), count * 4);
             for (std::uint32_t& p : pixels) {
                 p &= 0xFFFFFFu;
             }
-            std::free(reply);
             images.push_back(std::move(pixels));
         }
         return images;
@@ -164,7 +175,7 @@ bool shows_picture(const std::vector<std::uint32_t>& now, const std::vector<std:
     std::set<std::uint32_t> colours;
     std::size_t changed = 0;
     std::size_t sampled = 0;
-    for (std::size_t i = 0; i < now.size(); i += 7) {
+    for (std::size_t i = 0; i < now.size(); ++i) {
         colours.insert(now[i]);
         changed += now[i] != before[i] ? 1 : 0;
         ++sampled;
