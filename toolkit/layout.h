@@ -103,6 +103,9 @@ struct WindowLayout {
     Resource background_picture{}; // tiled from (0, 0)
     Resource icon{};
     Handler on_created = nullptr;
+    // The picture that on_created shows first, if any: read with the skin on the other core
+    // while the controls are made.
+    std::span<const std::uint8_t> first_picture{};
     CloseHandler on_close_request = nullptr;
     Handler on_file_drop = nullptr; // a file dropped on the window; see dropped_file_name
     // The largest size at which the window shows a whole picture (a picture shown in pieces

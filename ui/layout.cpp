@@ -144,6 +144,7 @@ const tk::WindowLayout window{
     .background_picture = {assets::window_background, assets::window_background_2x},
     .icon = {assets::app_icon},
     .on_created = handle_window_created,
+    .first_picture = assets::built_in_picture,
     .on_close_request = handle_close_request,
     .on_file_drop = picture::handle_picture_drop,
     // The board, where the tiles and the finished picture lie.

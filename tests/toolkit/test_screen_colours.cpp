@@ -204,6 +204,50 @@ TEST_F(ScreenColours, TheProgramsOwnPicturesStayAsDrawn)
     }
 }
 
+// The window's JPEGs are read on another thread while it is made; what decode_as_drawn finishes
+// of them is what it decodes of the same bytes, whatever the screen's colours meanwhile.
+TEST_F(ScreenColours, TheProgramsOwnJpegsReadAheadAreAsDecodedHere)
+{
+    const Pixels chart = colour_checks::colour_chart(false);
+    const Bytes tagged = fixtures::with_jpeg_icc(fixtures::jpeg(chart, fixtures::Jpeg::baseline),
+                                                 fixtures::icc_profile(Gamut::adobe_rgb));
+    struct Picture {
+        const char* what;
+        Bytes file;
+        bool read_ahead;
+    };
+    std::vector<Picture> pictures{
+        {"JPEG", fixtures::jpeg(chart, fixtures::Jpeg::baseline), true},
+        {"grey JPEG", fixtures::jpeg(chart, fixtures::Jpeg::grey), true},
+        {"JPEG turned by Exif",
+         fixtures::with_exif_orientation(fixtures::jpeg(chart, fixtures::Jpeg::progressive), 6),
+         true},
+        {"JPEG with a profile", tagged, true},
+        {"PNG, decoded where asked", fixtures::png(chart, fixtures::Png::rgba), false},
+    };
+    std::vector<QImage> decoded;
+    std::vector<std::span<const std::uint8_t>> bytes;
+    for (const Picture& picture : pictures) {
+        decoded.push_back(tk::decode_as_drawn(picture.file));
+        bytes.emplace_back(picture.file);
+    }
+    ASSERT_TRUE(tk::set_screen_colours(fixtures::icc_profile(Gamut::display_p3)));
+    {
+        const tk::OwnPicturesReadAhead ahead(bytes);
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(pictures[i].what);
+        ASSERT_FALSE(decoded[i].isNull());
+        // Spoiled after the read, the bytes themselves would give nothing: a picture shown
+        // comes from what the other thread read.
+        if (pictures[i].read_ahead) {
+            std::fill(pictures[i].file.begin() + 2, pictures[i].file.end(), std::uint8_t{0});
+        }
+        EXPECT_EQ(tk::decode_as_drawn(bytes[i]), decoded[i]);
+    }
+    tk::set_screen_colours({});
+}
+
 TEST_F(ScreenColours, FramesOfQtsGifPlayerAreTurnedWhateverTheirPixelFormat)
 {
     QImage indexed(2, 1, QImage::Format_Indexed8);

@@ -2,6 +2,7 @@
 //
 // What it does, and all that the window room may rely on:
 //  - Qt's own texts in the user's language, and no settings file of Qt's widgets;
+//  - the font configuration, read on the other core while Qt connects to the display;
 //  - round trips to the X server, so that a size written to the window is on screen before the
 //    next, and the busy pointer while a long decode runs;
 //  - the ICC profile of the screen's colours, where the X server announces one;
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 class QMimeData;
@@ -29,6 +31,19 @@ void install_translations();
 // the program stores nothing, so those settings are sent nowhere. Nor are the platform's native
 // dialogs made, which keep settings of their own.
 void keep_no_settings();
+// Reads the desktop's font configuration (fontconfig's files and caches, some 4 ms) on a thread
+// of its own while it lives, so that Qt finds it read when the first text is laid out; the
+// thread touches no Qt object and ends with this object.
+class FontsReadAhead {
+public:
+    FontsReadAhead();
+    ~FontsReadAhead();
+    FontsReadAhead(const FontsReadAhead&) = delete;
+    FontsReadAhead& operator=(const FontsReadAhead&) = delete;
+
+private:
+    std::thread thread_;
+};
 // Waits until the window system has carried out every request made so far.
 void sync_window_system();
 // The pointer shows busy from now until the program is back in its event loop.

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tk {
@@ -199,15 +201,6 @@ std::uint64_t pixels_turned_to_screen()
     return turned_pixels();
 }
 
-QImage decode_as_drawn(std::span<const std::uint8_t> bytes)
-{
-    const std::vector<std::uint8_t> screen(screen_profile().begin(), screen_profile().end());
-    set_screen_profile({});
-    QImage image = decode_image(bytes);
-    set_screen_profile(screen);
-    return image;
-}
-
 PictureFormat sniff_format(std::span<const std::uint8_t> bytes)
 {
     static constexpr std::array<std::uint8_t, 3> jpeg{0xFF, 0xD8, 0xFF};
@@ -282,7 +275,9 @@ ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover)
 {
     clear_vector_registers();
     if (sniff_format(bytes) == PictureFormat::jpeg) {
-        return decode_jpeg_reduced(bytes, cover);
+        std::optional<JpegRows> read = take_read_ahead(bytes);
+        return read && held_whole(*read, cover) ? decode_jpeg_reduced(std::move(*read))
+                                                : decode_jpeg_reduced(bytes, cover);
     }
     StoredPicture picture = decode_stored(bytes);
     const QSize natural = picture.image.size();

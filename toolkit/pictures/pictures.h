@@ -5,7 +5,8 @@
 //  - decodes JPEG, PNG, PCX, WebP, BMP, GIF, ICO and CUR here, HEIF, AVIF and JPEG XL through
 //    the photo codecs' module, which it loads on the first picture of theirs;
 //  - lets a decoding library spread one picture over the machine's cores (threads.h), each of
-//    its threads ended before the call that started it returns;
+//    its threads ended before the call that started it returns, and reads the program's own
+//    JPEGs on another thread while the window is made;
 //  - takes every byte as hostile: checks sizes before any pixel buffer exists, never reads or
 //    writes outside its buffers, and gives a null picture for anything it does not take;
 //  - hands every picture out upright, as a photo viewer shows it, in the screen's colours
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace tk {
@@ -64,8 +66,23 @@ void to_screen_colours(QImage& picture);
 QImage decode_image(std::span<const std::uint8_t> bytes);
 
 // The program's own pictures (its skin): as decode_image decodes them, their numbers as drawn
-// whatever the screen's colours.
+// whatever the screen's colours. On the main thread.
 QImage decode_as_drawn(std::span<const std::uint8_t> bytes);
+// Reads the JPEGs among the program's own pictures (its skin, the picture it shows first) on a
+// thread of its own into plain memory, while the caller goes on: decode_as_drawn, and
+// decode_reduced where the cover asks for no reduction, then finish what was read of the same
+// bytes, waiting for the thread where it is still reading. The thread touches no Qt object and
+// ends with this object; what it read stays, once for each picture, until the next read-ahead.
+class OwnPicturesReadAhead {
+public:
+    explicit OwnPicturesReadAhead(std::vector<std::span<const std::uint8_t>> pictures);
+    ~OwnPicturesReadAhead();
+    OwnPicturesReadAhead(const OwnPicturesReadAhead&) = delete;
+    OwnPicturesReadAhead& operator=(const OwnPicturesReadAhead&) = delete;
+
+private:
+    std::thread thread_;
+};
 
 // A picture decoded with fewer pixels than it has: image is the whole picture reduced
 // `reduction` times across and down, natural the size that decode_image gives it. Where a side

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <array>
+#include <optional>
+
 namespace tk {
 
 namespace {
@@ -113,10 +116,8 @@ private:
 class PictureButton final : public QWidget, public PointerFollower {
 public:
     PictureButton(ControlRef ref, const ControlEntry& entry, QWidget* parent)
-        : QWidget(parent), PointerFollower(static_cast<QWidget&>(*this)), ref_(ref),
-          normal_(resource_image(entry.normal_picture)),
-          hover_(resource_image(entry.hover_picture)),
-          pressed_(resource_image(entry.pressed_picture))
+        : QWidget(parent), PointerFollower(static_cast<QWidget&>(*this)),
+          ref_(ref), resources_{entry.normal_picture, entry.hover_picture, entry.pressed_picture}
     {
     }
 
@@ -136,12 +137,16 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // Decoded at the first paint, by when the window's pictures have been read ahead.
+        if (!pictures_) {
+            pictures_ = {resource_image(resources_[0]), resource_image(resources_[1]),
+                         resource_image(resources_[2])};
+        }
+        const QImage& normal = (*pictures_)[0];
+        const QImage& wanted = (*pictures_)[static_cast<std::size_t>(state_)];
         QPainter painter(this);
         painter.fillRect(rect(), Qt::black);
-        const QImage& wanted = state_ == State::hover     ? hover_
-                               : state_ == State::pressed ? pressed_
-                                                          : normal_;
-        painter.drawImage(QPoint(0, 0), wanted.isNull() ? normal_ : wanted);
+        painter.drawImage(QPoint(0, 0), wanted.isNull() ? normal : wanted);
     }
 
 private:
@@ -155,9 +160,9 @@ private:
     }
 
     ControlRef ref_;
-    QImage normal_;
-    QImage hover_;
-    QImage pressed_;
+    // Normal, hover and pressed, in the order of State.
+    std::array<Resource, 3> resources_;
+    std::optional<std::array<QImage, 3>> pictures_;
     State state_ = State::normal;
 };
 

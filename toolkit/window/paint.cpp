@@ -18,6 +18,12 @@ QColor to_qcolor(Colour colour)
             static_cast<int>((colour >> 16) & 0xFFu)};
 }
 
+std::span<const std::uint8_t> resource_bytes(const Resource& resource)
+{
+    return qApp->devicePixelRatio() <= 1 || resource.twice.empty() ? resource.bytes
+                                                                   : resource.twice;
+}
+
 QImage resource_image(const Resource& resource)
 {
     if (resource.empty()) {

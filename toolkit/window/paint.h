@@ -19,6 +19,8 @@ QColor to_qcolor(Colour colour);
 // The resource's picture for the screens of this run: drawn at twice its size where the screen
 // scales by more than 100 % and the resource has it, then brought to the screen's pixels.
 QImage resource_image(const Resource& resource);
+// The bytes of the resource that resource_image decodes.
+std::span<const std::uint8_t> resource_bytes(const Resource& resource);
 // Fills the area with the background, then draws the picture in the mode.
 void paint_picture(QPainter& painter, const QImage& picture, DisplayMode mode, QRect area,
                    const QColor& background);

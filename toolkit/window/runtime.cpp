@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace tk {
@@ -53,7 +54,7 @@ Runtime& runtime()
 class WindowWidget final : public QWidget {
 public:
     explicit WindowWidget(const WindowLayout& layout)
-        : background_(resource_image(layout.background_picture))
+        : background_picture_(layout.background_picture)
     {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
         setWindowTitle(QString::fromUtf8(layout.title));
@@ -65,8 +66,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // Decoded at the first paint, by when the window's pictures have been read ahead.
+        if (!background_) {
+            background_ = resource_image(background_picture_);
+        }
         QPainter painter(this);
-        paint_picture(painter, background_, DisplayMode::tiled, rect(), to_qcolor(default_colour));
+        paint_picture(painter, *background_, DisplayMode::tiled, rect(), to_qcolor(default_colour));
     }
     void keyPressEvent(QKeyEvent* event) override
     {
@@ -134,7 +139,8 @@ private:
         rt.dropped_file.clear();
     }
 
-    QImage background_;
+    Resource background_picture_;
+    std::optional<QImage> background_;
 };
 
 // An X session manager asks for the program's data both when the session ends and when it is
@@ -314,6 +320,8 @@ void start_runtime()
     static char name[] = "tavelin";
     static char* argv[] = {name, nullptr};
     keep_no_settings();
+    // Qt connects to the display and loads its plugins meanwhile.
+    const FontsReadAhead fonts;
     rt.app = new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     install_translations();
@@ -325,9 +333,32 @@ void register_exit_routine(void (*routine)())
     runtime().exit_routine = routine;
 }
 
+namespace {
+
+// The bytes of every picture that the window and its controls draw of their own, and of the
+// picture that the window shows first.
+std::vector<std::span<const std::uint8_t>> own_pictures(const WindowLayout& window,
+                                                        std::span<const ControlEntry> controls)
+{
+    std::vector<std::span<const std::uint8_t>> pictures{window.first_picture,
+                                                        resource_bytes(window.background_picture)};
+    for (const ControlEntry& entry : controls) {
+        for (const Resource* resource :
+             {&entry.normal_picture, &entry.hover_picture, &entry.pressed_picture}) {
+            pictures.push_back(resource_bytes(*resource));
+        }
+    }
+    std::erase_if(pictures, [](const auto& bytes) { return bytes.empty(); });
+    return pictures;
+}
+
+} // namespace
+
 void load_window(const WindowLayout& window, std::span<const ControlEntry> controls)
 {
     Runtime& rt = runtime();
+    // The other core reads them while this one makes the controls.
+    const OwnPicturesReadAhead read_ahead(own_pictures(window, controls));
     rt.layout = window;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     rt.window_as_control = ControlEntry{.name = window.title,

@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace tk {
 
@@ -49,6 +51,26 @@ QImage shown(StoredPicture picture);
 
 // As decode_reduced takes a JPEG: at natural size for an empty cover.
 ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cover);
+// A JPEG read at natural size into plain memory, with what its markers say of it: made without
+// a Qt object, so that any thread may read one.
+struct JpegRows {
+    std::vector<QRgb> pixels; // empty where the JPEG was not read; rows follow without padding
+    int width = 0;
+    int height = 0;
+    int orientation = 1;
+    bool grey = false;
+    ColourDescription colour;
+};
+// Reads no CMYK JPEG: its inks are turned into the screen's colours as they are read, and only
+// the main thread may ask what those are.
+JpegRows read_jpeg(std::span<const std::uint8_t> bytes);
+// On the main thread: as decode_jpeg_reduced gives the JPEG that was read, at natural size.
+ReducedImage decode_jpeg_reduced(JpegRows read);
+// True where decode_jpeg_reduced would hold the JPEG that was read at natural size for the cover.
+bool held_whole(const JpegRows& read, QSize cover);
+// What the program's own pictures' read-ahead read of the same bytes, once; none where it was
+// not given them or could not read them. On the main thread.
+std::optional<JpegRows> take_read_ahead(std::span<const std::uint8_t> bytes);
 StoredPicture decode_png(std::span<const std::uint8_t> bytes);
 QImage decode_pcx(std::span<const std::uint8_t> bytes);
 StoredPicture decode_webp(std::span<const std::uint8_t> bytes);

@@ -4,6 +4,7 @@
 #include "toolkit/pictures/formats/formats.h"
 
 #include "toolkit/pictures/colour/colour.h"
+#include "toolkit/pictures/formats/jpeg_markers.h"
 
 #include <algorithm>
 #include <array>
@@ -27,6 +28,53 @@ constexpr int max_scans = 64;
 // progressive file, which is allocated at full size whatever the output scale.
 constexpr long max_jpeg_memory = 1L << 30;
 
+// Where the rows go: into a QImage on the main thread, into plain memory on any thread.
+class Rows {
+public:
+    virtual ~Rows() = default;
+    // Room for a picture of the size, 32 bits a pixel; false where there is none.
+    virtual bool make(int width, int height) = 0;
+    virtual JSAMPROW row(int y) = 0;
+};
+
+class ImageRows final : public Rows {
+public:
+    bool make(int width, int height) override
+    {
+        image_ = QImage(width, height, QImage::Format_RGB32);
+        return !image_.isNull();
+    }
+    JSAMPROW row(int y) override { return image_.scanLine(y); }
+    QImage& image() { return image_; }
+
+private:
+    QImage image_;
+};
+
+class PlainRows final : public Rows {
+public:
+    explicit PlainRows(JpegRows& out) : out_(out) {}
+    bool make(int width, int height) override
+    {
+        try {
+            out_.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        out_.width = width;
+        out_.height = height;
+        return true;
+    }
+    JSAMPROW row(int y) override
+    {
+        const auto at = static_cast<std::size_t>(y) * static_cast<std::size_t>(out_.width);
+        return reinterpret_cast<JSAMPROW>(out_.pixels.data() + at);
+    }
+
+private:
+    JpegRows& out_;
+};
+
 struct ErrorManager {
     jpeg_error_mgr pub; // first member: libjpeg hands back a pointer to it
     std::jmp_buf jump;
@@ -40,12 +88,12 @@ struct Session {
     ErrorManager errors{};
     jpeg_progress_mgr progress{};
     bool created = false;
-    QImage image;
-    std::vector<std::uint8_t> exif; // the first Exif block, with its header
-    ExifFacts facts;                // read from it once the header is read
-    // The ICC profile's parts in their order, as APP2 markers carry them; empty where none.
-    std::vector<std::vector<std::uint8_t>> icc_parts;
-    std::size_t icc_bytes = 0;
+    Rows* rows = nullptr;
+    // Inks are turned into the screen's colours as they are read, which only the main thread
+    // may ask for; a reader on another thread takes no CMYK.
+    bool inks_allowed = true;
+    JpegMarkers markers;
+    ExifFacts facts; // read from the Exif block once the header is read
     bool cmyk = false;
     bool grey = false;
     std::unique_ptr<CmykToScreen> inks; // from the file's CMYK profile, where it has one
@@ -151,111 +199,10 @@ constexpr J_COLOR_SPACE qrgb_layout = JCS_EXT_BGRA;
 constexpr J_COLOR_SPACE qrgb_layout = JCS_EXT_ARGB;
 #endif
 
-// Reads one byte of a marker's data; false where the data has run out.
-bool next_byte(j_decompress_ptr cinfo, std::uint8_t& byte)
-{
-    jpeg_source_mgr* src = cinfo->src;
-    if (src->bytes_in_buffer == 0 && src->fill_input_buffer(cinfo) == FALSE) {
-        return false;
-    }
-    byte = *src->next_input_byte++;
-    --src->bytes_in_buffer;
-    return true;
-}
-
-// The length of the marker being read, less its own two bytes; 0 where there is no data.
-long marker_length(j_decompress_ptr cinfo)
-{
-    std::uint8_t high = 0;
-    std::uint8_t low = 0;
-    if (!next_byte(cinfo, high) || !next_byte(cinfo, low)) {
-        return 0;
-    }
-    return std::max(0L, ((long{high} << 8) | low) - 2);
-}
-
-std::vector<std::uint8_t> marker_data(j_decompress_ptr cinfo, long length)
-{
-    std::vector<std::uint8_t> data;
-    data.reserve(static_cast<std::size_t>(length));
-    std::uint8_t byte = 0;
-    while (std::ssize(data) < length && next_byte(cinfo, byte)) {
-        data.push_back(byte);
-    }
-    return data;
-}
-
-// Keeps the first APP1 block that holds Exif data and skips every other APP1 unread. Saving
-// them all through libjpeg would cost time in the square of their number, and a file may
-// carry a hundred thousand.
-boolean read_app1(j_decompress_ptr cinfo)
-{
-    auto& s = *static_cast<Session*>(cinfo->client_data);
-    const long length = marker_length(cinfo);
-    if (length == 0) {
-        return TRUE;
-    }
-    if (!s.exif.empty()) {
-        cinfo->src->skip_input_data(cinfo, length);
-        return TRUE;
-    }
-    std::vector<std::uint8_t> data = marker_data(cinfo, length);
-    if (data.size() > exif_header.size() &&
-        std::equal(exif_header.begin(), exif_header.end(), data.begin())) {
-        s.exif = std::move(data);
-    }
-    return TRUE;
-}
-
-// Keeps the parts of the ICC profile, which APP2 markers carry numbered (1 to their count,
-// at most 255), up to the largest profile the colour step reads; skips every other APP2.
-boolean read_app2(j_decompress_ptr cinfo)
-{
-    static constexpr std::array<std::uint8_t, 12> icc_id{'I', 'C', 'C', '_', 'P', 'R',
-                                                         'O', 'F', 'I', 'L', 'E', 0};
-    constexpr std::size_t part_header = icc_id.size() + 2;
-    auto& s = *static_cast<Session*>(cinfo->client_data);
-    const long length = marker_length(cinfo);
-    if (length <= static_cast<long>(part_header) ||
-        s.icc_bytes + static_cast<std::size_t>(length) > max_profile_bytes) {
-        cinfo->src->skip_input_data(cinfo, length);
-        return TRUE;
-    }
-    std::vector<std::uint8_t> data = marker_data(cinfo, length);
-    if (data.size() <= part_header || !std::equal(icc_id.begin(), icc_id.end(), data.begin())) {
-        return TRUE;
-    }
-    const std::size_t number = data[icc_id.size()];
-    const std::size_t count = data[icc_id.size() + 1];
-    if (s.icc_parts.empty()) {
-        s.icc_parts.resize(count);
-    }
-    // A part numbered beyond the count, or given twice, spoils the profile.
-    if (number < 1 || number > s.icc_parts.size() || count != s.icc_parts.size() ||
-        !s.icc_parts[number - 1].empty()) {
-        s.icc_parts.assign(1, {});
-        s.icc_bytes = max_profile_bytes;
-        return TRUE;
-    }
-    s.icc_bytes += data.size() - part_header;
-    s.icc_parts[number - 1].assign(data.begin() + part_header, data.end());
-    return TRUE;
-}
-
 // The file's ICC profile, or its Exif block's word for Adobe RGB; none when neither is whole.
 ColourDescription colour_of(const Session& s)
 {
-    ColourDescription description;
-    const bool whole = !s.icc_parts.empty() &&
-                       std::ranges::none_of(s.icc_parts, [](auto& part) { return part.empty(); });
-    if (whole) {
-        for (const auto& part : s.icc_parts) {
-            description.icc.insert(description.icc.end(), part.begin(), part.end());
-        }
-    } else if (s.facts.adobe_rgb) {
-        description.primaries = adobe_rgb();
-    }
-    return description;
+    return colour_of(s.markers, s.facts.adobe_rgb);
 }
 
 bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
@@ -276,9 +223,7 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
     jpeg_mem_src(cinfo, bytes.data(), bytes.size());
     // The Exif block, which may say how the picture is turned, rides in an APP1 marker, the
     // ICC profile in APP2 markers.
-    cinfo->client_data = &s;
-    jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, read_app1);
-    jpeg_set_marker_processor(cinfo, JPEG_APP0 + 2, read_app2);
+    keep_markers(cinfo, s.markers);
     if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) {
         return false;
     }
@@ -286,21 +231,23 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
     if (!choose_scale(cinfo)) {
         return false;
     }
-    s.facts = exif_facts(s.exif);
+    s.facts = exif_facts(s.markers.exif);
     if (s.facts.orientation >= 5) {
         s.cover.transpose(); // shown turned a quarter
     }
     reduce_to_cover(cinfo, s);
     // libjpeg turns gray and YCbCr into RGB, and YCCK into CMYK, but not CMYK into RGB.
     const bool cmyk = cinfo->num_components == 4;
+    if (cmyk && !s.inks_allowed) {
+        return false;
+    }
     cinfo->out_color_space = cmyk ? JCS_CMYK : qrgb_layout;
     s.cmyk = cmyk;
     s.grey = cinfo->jpeg_color_space == JCS_GRAYSCALE;
 
     jpeg_start_decompress(cinfo);
-    s.image = QImage(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height),
-                     QImage::Format_RGB32);
-    if (s.image.isNull()) {
+    if (!s.rows->make(static_cast<int>(cinfo->output_width),
+                      static_cast<int>(cinfo->output_height))) {
         return false;
     }
     const JDIMENSION width = cinfo->output_width;
@@ -312,7 +259,7 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
         s.inks = CmykToScreen::make(colour_of(s).icc, inverted);
     }
     while (cinfo->output_scanline < cinfo->output_height) {
-        JSAMPROW out = s.image.scanLine(static_cast<int>(cinfo->output_scanline));
+        JSAMPROW out = s.rows->row(static_cast<int>(cinfo->output_scanline));
         if (jpeg_read_scanlines(cinfo, cmyk ? cmyk_row : &out, 1) != 1) {
             return false;
         }
@@ -329,6 +276,19 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
     return true;
 }
 
+// The picture upright, with the step into the screen's colours that its file describes; none
+// where the colours are the screen's already.
+StoredPicture finished(QImage image, int orientation, bool in_screen_colours,
+                       const ColourDescription& colour, bool grey)
+{
+    StoredPicture picture{upright(std::move(image), orientation), nullptr};
+    if (in_screen_colours) {
+        return picture;
+    }
+    return stored_in(std::move(picture.image),
+                     ColourStep(colour, grey ? Stored::grey : Stored::rgb));
+}
+
 } // namespace
 
 ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cover)
@@ -337,7 +297,9 @@ ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cove
     if (bytes.empty()) {
         return {};
     }
+    ImageRows rows;
     Session session;
+    session.rows = &rows;
     session.cover = cover;
     if (!run_decoder(session, bytes)) {
         return {};
@@ -345,7 +307,7 @@ ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cove
     const int orientation = session.facts.orientation;
     const bool turned = orientation >= 5;
     const QSize natural = turned ? session.natural.transposed() : session.natural;
-    QSize spare = session.image.size() * session.reduction - session.natural;
+    QSize spare = rows.image().size() * session.reduction - session.natural;
     if (turned) {
         spare.transpose();
     }
@@ -355,16 +317,55 @@ ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cove
     const bool flips_down =
         orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
     const QPoint offset(flips_across ? spare.width() : 0, flips_down ? spare.height() : 0);
-    StoredPicture picture{upright(std::move(session.image), orientation), nullptr};
     // Inks through their profile are in the screen's colours already; the arithmetic of inks
     // without one gives sRGB's numbers.
-    if (!session.inks) {
-        const ColourDescription colour = session.cmyk ? ColourDescription{} : colour_of(session);
-        picture = stored_in(std::move(picture.image),
-                            ColourStep(colour, session.grey ? Stored::grey : Stored::rgb));
-    }
+    StoredPicture picture =
+        finished(std::move(rows.image()), orientation, session.inks != nullptr,
+                 session.cmyk ? ColourDescription{} : colour_of(session), session.grey);
     return {std::move(picture.image), natural, session.reduction, offset,
             std::move(picture.colours)};
+}
+
+JpegRows read_jpeg(std::span<const std::uint8_t> bytes)
+{
+    JpegRows read;
+    if (bytes.empty()) {
+        return read;
+    }
+    PlainRows rows(read);
+    Session session;
+    session.rows = &rows;
+    session.inks_allowed = false;
+    if (!run_decoder(session, bytes)) {
+        return {};
+    }
+    read.orientation = session.facts.orientation;
+    read.grey = session.grey;
+    read.colour = colour_of(session);
+    return read;
+}
+
+bool held_whole(const JpegRows& read, QSize cover)
+{
+    if (read.orientation >= 5) {
+        cover.transpose();
+    }
+    // The first reduction that reduce_to_cover tries is 2.
+    return cover.isEmpty() || read.width < 2 * cover.width() || read.height < 2 * cover.height();
+}
+
+ReducedImage decode_jpeg_reduced(JpegRows read)
+{
+    QImage image(read.width, read.height, QImage::Format_RGB32);
+    if (read.pixels.empty() || image.isNull()) {
+        return {};
+    }
+    // 32-bit rows need no padding, so the image's rows follow each other as the read ones do.
+    std::copy(read.pixels.begin(), read.pixels.end(), reinterpret_cast<QRgb*>(image.bits()));
+    const QSize natural = read.orientation >= 5 ? image.size().transposed() : image.size();
+    StoredPicture picture =
+        finished(std::move(image), read.orientation, false, read.colour, read.grey);
+    return {std::move(picture.image), natural, 1, {}, std::move(picture.colours)};
 }
 
 } // namespace tk
