@@ -42,8 +42,10 @@ window_side='"toolkit/(window|desktop|testing)/|"toolkit/(toolkit|layout)\.h"'
 forbid_includes toolkit/pictures "$window_side" "includes a room that it must not use, or the face"
 forbid_includes toolkit/desktop '"toolkit/(window|testing)/' "includes a room that it must not use"
 forbid_includes toolkit/window '"toolkit/testing/' "includes the test support"
-# The photo codecs' module calls nothing of the program's: its files see only the contract.
-contract='"toolkit/pictures/(codecs/codecs|colour/(colour|hdr)|frame_player|limits|threads|cpu)\.h"'
+# The photo codecs' module calls nothing of the program's: its files see only the contract, their
+# own headers and the byte readers, which are inline.
+contract='"toolkit/pictures/(codecs/(codecs|heif_turn)|colour/(colour|hdr)|frame_player|limits|'
+contract+='threads|cpu|bytes)\.h"'
 if git grep -nE '^#include "toolkit/' -- toolkit/pictures/codecs/ \
     ':!toolkit/pictures/codecs/loader.cpp' | grep -vE "$contract"; then
     echo "lint: the photo codecs' module includes more than its contract" >&2

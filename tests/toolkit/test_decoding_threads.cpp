@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using colour_checks::Bytes;
@@ -57,6 +60,55 @@ TEST_F(DecodingThreads, PicturesDecodedOnSeveralThreadsAreThoseDecodedOnOne)
         EXPECT_EQ(several.width, one.width);
         EXPECT_EQ(several.height, one.height);
         EXPECT_TRUE(several.rgb == one.rgb);
+    }
+}
+
+// A quarter turn that the container asks for alone is made with the conversion into Qt's order,
+// a photo's rows in bands on two threads; the pixels are those of libheif's own turn.
+TEST_F(DecodingThreads, AHeicTurnedByItsContainerIsTurnedAsLibheifTurnsIt)
+{
+    Pixels picture{640, 480, {}};
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const auto r = static_cast<std::uint32_t>(x * 255 / picture.width);
+            const auto g = static_cast<std::uint32_t>(y * 255 / picture.height);
+            picture.rgb.push_back((r << 16) | (g << 8) |
+                                  static_cast<std::uint32_t>((x ^ y) & 0xFF));
+        }
+    }
+    struct Case {
+        std::string what;
+        Bytes file;
+    };
+    // 3, 6 and 8 are a turn alone; 5 is a turn and a mirror, which libheif makes.
+    std::vector<Case> cases;
+    for (const int orientation : {3, 5, 6, 8}) {
+        cases.push_back({"orientation " + std::to_string(orientation),
+                         fixtures::heif(picture, HeifCodec::hevc, orientation)});
+    }
+    cases.push_back({"a phone's portrait grid HEIC",
+                     colour_checks::corpus_file("pillow-heif/heif_other/arrow.heic")});
+    for (const Case& c : cases) {
+        if (c.file.empty()) {
+            continue; // no picture corpus beside the source tree
+        }
+        SCOPED_TRACE(c.what);
+        Bytes icc;
+        const Pixels turned_by_libheif = colour_checks::heif_stored(c.file, &icc);
+        // The phone's photo is in Display P3: its numbers are turned for an sRGB screen.
+        const std::vector<support::Lab> wanted =
+            icc.empty()
+                ? std::vector<support::Lab>{}
+                : colour_checks::reference(colour_checks::every(turned_by_libheif, 7), icc, false);
+        tk::set_decoding_threads(2);
+        const Pixels decoded = tk::testing::decode(tk::PictureBytes(c.file));
+        ASSERT_EQ(decoded.width, turned_by_libheif.width);
+        ASSERT_EQ(decoded.height, turned_by_libheif.height);
+        if (icc.empty()) {
+            EXPECT_TRUE(decoded.rgb == turned_by_libheif.rgb);
+        } else {
+            EXPECT_LT(colour_checks::gap(colour_checks::every(decoded, 7), wanted).worst, 1.0);
+        }
     }
 }
 

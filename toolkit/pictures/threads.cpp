@@ -2,7 +2,9 @@
 #include "toolkit/pictures/threads.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace tk {
 
@@ -34,6 +36,24 @@ int decoding_threads()
 void set_decoding_threads(int threads)
 {
     threads_set() = std::clamp(threads, 0, most_threads);
+}
+
+void in_bands(int rows, std::int64_t pixels, const std::function<void(int, int)>& work)
+{
+    constexpr std::int64_t pixels_a_band = std::int64_t{1} << 18;
+    const int bands =
+        static_cast<int>(std::clamp<std::int64_t>(pixels / pixels_a_band, 1, decoding_threads()));
+    std::vector<std::jthread> helpers; // joined as they go out of scope
+    for (int band = 1; band < bands; ++band) {
+        const int first = rows * band / bands;
+        const int end = rows * (band + 1) / bands;
+        try {
+            helpers.emplace_back(work, first, end);
+        } catch (const std::system_error&) {
+            work(first, end);
+        }
+    }
+    work(0, rows / bands);
 }
 
 } // namespace tk

@@ -3,6 +3,7 @@
 // of more than 8 bits turned into the screen's colours at their precision). AVIF stills of
 // standard dynamic range go to libavif first.
 #include "toolkit/pictures/codecs/codecs.h"
+#include "toolkit/pictures/codecs/heif_turn.h"
 #include "toolkit/pictures/colour/colour.h"
 #include "toolkit/pictures/colour/hdr.h"
 #include "toolkit/pictures/cpu.h"
@@ -165,12 +166,18 @@ CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
     if (!options) {
         return {};
     }
-    // The container's own rotation and mirror apply; an Exif block that repeats them does not.
-    options->ignore_transformations = 0;
     const Colours colours = colours_of(handle.get());
     // Samples of more than 8 bits keep them where a colour step reads them.
     const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8 &&
                       (colours.hdr || !colours.sdr.empty());
+    // The container's own rotation and mirror apply; an Exif block that repeats them does not.
+    // A quarter turn alone of an opaque 8-bit picture, as phones store a photo taken upright,
+    // is made here with the conversion into Qt's order.
+    heif_item_id item = 0;
+    const int turns = alpha || deep || !ok(heif_context_get_primary_image_ID(context.get(), &item))
+                          ? -1
+                          : only_quarter_turns(bytes, item);
+    options->ignore_transformations = turns > 0 ? 1 : 0;
     options->convert_hdr_to_8bit = deep ? 0 : 1;
     const heif_chroma chroma =
         deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
@@ -200,6 +207,8 @@ CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
         HdrDescription high = colours.high;
         high.peak_nits = peak_nits(image.get());
         result = colours.hdr ? hdr_to_screen(samples, high) : deep_to_screen(samples, colours.sdr);
+    } else if (turns > 0) {
+        result = turned_rgb32(pixels, plane_width, plane_height, stride, turns);
     } else {
         const QImage view(pixels, plane_width, plane_height, stride,
                           alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace tk {
@@ -323,25 +321,8 @@ void ColourStep::apply(QImage& image) const
             }
         }
     };
-    // A photo's rows in bands, one a thread; a thread starts in some 0.1 ms, in which lcms2
-    // turns some 15 000 pixels, so a band of a quarter megapixel pays for it many times.
-    constexpr std::int64_t pixels_a_band = std::int64_t{1} << 18;
-    const std::int64_t pixels = std::int64_t{width} * height;
-    const int bands =
-        static_cast<int>(std::clamp<std::int64_t>(pixels / pixels_a_band, 1, decoding_threads()));
-    {
-        std::vector<std::jthread> helpers; // joined as they go, before the picture is handed on
-        for (int band = 1; band < bands; ++band) {
-            const int first = height * band / bands;
-            const int end = height * (band + 1) / bands;
-            try {
-                helpers.emplace_back(turn_rows, first, end);
-            } catch (const std::system_error&) {
-                turn_rows(first, end); // no thread to be had: this one does it
-            }
-        }
-        turn_rows(0, height / bands);
-    }
+    // In a thread's start lcms2 turns some 15 000 pixels, so a band pays for it many times.
+    in_bands(height, std::int64_t{width} * height, turn_rows);
 }
 
 std::unique_ptr<CmykToScreen> CmykToScreen::make(std::span<const std::uint8_t> icc, bool inverted)
