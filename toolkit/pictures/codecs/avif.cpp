@@ -67,6 +67,26 @@ Decoder parsed(std::span<const std::uint8_t> bytes, int threads = 1,
 // The frame just decoded, cut to its clean aperture and upright as its rotation and mirror
 // say, in the order that the container applies them: cut, turned, mirrored. Samples of 8 bits
 // come in the file's colours, with their description.
+// The ICC profile, else the code points of the nclx box, which may name high dynamic range.
+struct FrameColours {
+    ColourDescription colour;
+    HdrDescription high;
+    bool hdr = false;
+};
+
+FrameColours colours_of(const avifImage& frame)
+{
+    FrameColours colours;
+    if (frame.icc.size > 0 && frame.icc.size <= max_profile_bytes) {
+        colours.colour.icc.assign(frame.icc.data, frame.icc.data + frame.icc.size);
+    } else {
+        colours.colour.primaries =
+            h273_colours(frame.colorPrimaries, frame.transferCharacteristics);
+        colours.hdr = h273_hdr(frame.colorPrimaries, frame.transferCharacteristics, colours.high);
+    }
+    return colours;
+}
+
 CodecPicture frame_picture(const avifDecoder& decoder)
 {
     const avifImage& frame = *decoder.image;
@@ -79,17 +99,8 @@ CodecPicture frame_picture(const avifDecoder& decoder)
     if (image.isNull()) {
         return {};
     }
-    // The ICC profile, else the code points of the nclx box, which may name high dynamic range.
-    ColourDescription colour;
-    HdrDescription high;
-    bool hdr = false;
+    auto [colour, high, hdr] = colours_of(frame);
     bool in_file_colours = false;
-    if (frame.icc.size > 0 && frame.icc.size <= max_profile_bytes) {
-        colour.icc.assign(frame.icc.data, frame.icc.data + frame.icc.size);
-    } else {
-        colour.primaries = h273_colours(frame.colorPrimaries, frame.transferCharacteristics);
-        hdr = h273_hdr(frame.colorPrimaries, frame.transferCharacteristics, high);
-    }
     avifRGBImage rgb{};
     avifRGBImageSetDefaults(&rgb, &frame);
     // Each chroma sample stands for the pixels it covers, as libheif, which decodes the other
@@ -191,11 +202,7 @@ CodecPicture decode_avif_still(std::span<const std::uint8_t> bytes)
     if (!decoder) {
         return {};
     }
-    const avifImage& declared = *decoder->image;
-    HdrDescription high;
-    const bool profiled = declared.icc.size > 0 && declared.icc.size <= max_profile_bytes;
-    if ((!profiled && h273_hdr(declared.colorPrimaries, declared.transferCharacteristics, high)) ||
-        avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) {
+    if (colours_of(*decoder->image).hdr || avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) {
         return {};
     }
     CodecPicture still = frame_picture(*decoder);

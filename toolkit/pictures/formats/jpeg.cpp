@@ -1,13 +1,13 @@
 // JPEG decoding through libjpeg from memory, bounded in size, memory and scan count, turned
 // upright as its Exif block says, with the step into the screen's colours that its ICC profile
-// or Exif block describes (inks with a profile are turned as they are read).
+// or Exif block describes (inks with a profile are turned as they are read); and the reading
+// alone into plain memory, for a thread other than the main one.
 #include "toolkit/pictures/formats/formats.h"
 
 #include "toolkit/pictures/colour/colour.h"
 #include "toolkit/pictures/formats/jpeg_markers.h"
 
 #include <algorithm>
-#include <array>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h uses FILE and size_t without declaring them
 #include <memory>
