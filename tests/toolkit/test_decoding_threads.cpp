@@ -112,6 +112,37 @@ TEST_F(DecodingThreads, AHeicTurnedByItsContainerIsTurnedAsLibheifTurnsIt)
     }
 }
 
+// A single coded picture goes to libde265 with worker threads of ours; its pixels are those of
+// libheif's own decoder, colours signalled in the coded stream included.
+TEST_F(DecodingThreads, ASingleCodedHeicIsLibheifsOwnDecodeOnTheCores)
+{
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    // x265 codes rows in wavefronts, which libde265 decodes a row a thread.
+    std::vector<Case> cases = {
+        {"a picture of wavefront rows",
+         fixtures::heif(fixtures::four_colour(700, 520), HeifCodec::hevc)},
+        {"colours and range signalled in the stream, alpha beside",
+         colour_checks::corpus_file("kimageformats/heic/rgba.heic")},
+        {"grey in 12 bits", colour_checks::corpus_file("pillow-heif/heif/L_12__29x100.heif")},
+        {"10 bits with alpha", colour_checks::corpus_file("pillow-heif/heif/RGBA_10__29x100.heif")},
+    };
+    for (const Case& c : cases) {
+        if (c.file.empty()) {
+            continue; // no picture corpus beside the source tree
+        }
+        SCOPED_TRACE(c.what);
+        const Pixels libheifs = colour_checks::heif_stored(c.file);
+        tk::set_decoding_threads(2);
+        const Pixels decoded = tk::testing::decode(tk::PictureBytes(c.file));
+        ASSERT_EQ(decoded.width, libheifs.width);
+        ASSERT_EQ(decoded.height, libheifs.height);
+        EXPECT_TRUE(decoded.rgb == libheifs.rgb);
+    }
+}
+
 TEST(DecodingThreadCount, FollowsTheMachineUnlessSet)
 {
     tk::set_decoding_threads(0);

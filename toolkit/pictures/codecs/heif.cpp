@@ -3,7 +3,8 @@
 // of more than 8 bits turned into the screen's colours at their precision). AVIF stills of
 // standard dynamic range go to libavif first.
 #include "toolkit/pictures/codecs/codecs.h"
-#include "toolkit/pictures/codecs/heif_turn.h"
+#include "toolkit/pictures/codecs/heif_hevc.h"
+#include "toolkit/pictures/codecs/heif_item.h"
 #include "toolkit/pictures/colour/colour.h"
 #include "toolkit/pictures/colour/hdr.h"
 #include "toolkit/pictures/cpu.h"
@@ -136,8 +137,7 @@ CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
         return {};
     }
     heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(max_picture_side));
-    // The tiles of a grid decode on the cores at once; libheif 1.15 gives a single coded
-    // picture one thread whatever it is asked.
+    // The tiles of a grid decode on the cores at once.
     heif_context_set_max_decoding_threads(context.get(), decoding_threads());
     if (!ok(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(),
                                                        nullptr))) {
@@ -174,9 +174,14 @@ CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
     // A quarter turn alone of an opaque 8-bit picture, as phones store a photo taken upright,
     // is made here with the conversion into Qt's order.
     heif_item_id item = 0;
-    const int turns = alpha || deep || !ok(heif_context_get_primary_image_ID(context.get(), &item))
-                          ? -1
-                          : only_quarter_turns(bytes, item);
+    const ItemFacts facts = ok(heif_context_get_primary_image_ID(context.get(), &item))
+                                ? item_facts(bytes, item)
+                                : ItemFacts{};
+    const int turns = alpha || deep ? -1 : facts.quarter_turns;
+    // libheif decodes the tiles of a grid on the cores itself, and one coded picture on one.
+    if (facts.one_hevc_picture) {
+        decode_hevc_on_the_cores(context.get());
+    }
     options->ignore_transformations = turns > 0 ? 1 : 0;
     options->convert_hdr_to_8bit = deep ? 0 : 1;
     const heif_chroma chroma =

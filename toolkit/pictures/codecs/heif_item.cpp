@@ -1,5 +1,5 @@
-// A HEIF picture's quarter turn: read from the item's properties, made with the RGB32 conversion.
-#include "toolkit/pictures/codecs/heif_turn.h"
+// A HEIF item's facts read from its properties; its quarter turn made with the RGB32 conversion.
+#include "toolkit/pictures/codecs/heif_item.h"
 
 #include "toolkit/pictures/bytes.h"
 #include "toolkit/pictures/threads.h"
@@ -91,46 +91,50 @@ std::optional<std::vector<std::uint32_t>> associated(std::span<const std::uint8_
 
 } // namespace
 
-int only_quarter_turns(std::span<const std::uint8_t> file, std::uint32_t item)
+ItemFacts item_facts(std::span<const std::uint8_t> file, std::uint32_t item)
 {
-    constexpr int unknown = -1;
     const std::optional<Box> meta = first_of(boxes_in(file), "meta");
     if (!meta || meta->body.size() < 4) {
-        return unknown;
+        return {};
     }
     const std::optional<Box> iprp = first_of(boxes_in(meta->body.subspan(4)), "iprp");
     if (!iprp) {
-        return unknown;
+        return {};
     }
     const std::vector<Box> parts = boxes_in(iprp->body);
     const std::optional<Box> ipco = first_of(parts, "ipco");
     if (!ipco) {
-        return unknown;
+        return {};
     }
     const std::vector<Box> properties = boxes_in(ipco->body);
+    ItemFacts facts;
     std::optional<int> turns;
+    bool moved = false; // mirrored, cropped or turned twice
     for (const Box& ipma : parts) {
         if (ipma.type != "ipma") {
             continue;
         }
         const auto indices = associated(ipma.body, item);
         if (!indices) {
-            return unknown;
+            return {};
         }
         for (const std::uint32_t index : *indices) {
             if (index > properties.size()) {
-                return unknown;
+                return {};
             }
             const Box& property = properties[index - 1];
-            if (property.type == "irot" && !turns && !property.body.empty()) {
+            if (property.type == "hvcC") {
+                facts.one_hevc_picture = true;
+            } else if (property.type == "irot" && !turns && !property.body.empty()) {
                 turns = property.body[0] & 3;
             } else if (property.type == "irot" || property.type == "imir" ||
                        property.type == "clap") {
-                return unknown;
+                moved = true;
             }
         }
     }
-    return turns.value_or(0);
+    facts.quarter_turns = moved ? -1 : turns.value_or(0);
+    return facts;
 }
 
 QImage turned_rgb32(const std::uint8_t* rgb, int width, int height, int stride, int quarter_turns)
@@ -148,8 +152,7 @@ QImage turned_rgb32(const std::uint8_t* rgb, int width, int height, int stride, 
     const auto source = [&](int x, int y) {
         const auto [sx, sy] = quarter_turns == 1   ? std::pair(width - 1 - y, x)
                               : quarter_turns == 2 ? std::pair(width - 1 - x, height - 1 - y)
-                              : quarter_turns == 3 ? std::pair(y, height - 1 - x)
-                                                   : std::pair(x, y);
+                                                   : std::pair(y, height - 1 - x);
         return rgb + static_cast<std::size_t>(sy) * source_stride +
                std::size_t{3} * static_cast<std::size_t>(sx);
     };

@@ -1,0 +1,31 @@
+// What a HEIF file's primary item is, read from its container where libheif 1.15 does not say
+// it: a single coded picture or not, and its quarter turn, which is made here while its pixels
+// are brought into Qt's order (libheif turns a picture one byte at a time on one thread). Only
+// the HEIF decoder includes this.
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <span>
+
+namespace tk {
+
+// What the container's properties say of an item, as far as the HEIF decoder acts on them.
+struct ItemFacts {
+    // A single picture coded in HEVC (it has an hvcC property), not a grid of them.
+    bool one_hevc_picture = false;
+    // The quarter turns anticlockwise (0 to 3) that its irot property asks, where that is its
+    // only property that turns, mirrors or crops it; -1 where it has another of them, which
+    // leaves the turn to libheif.
+    int quarter_turns = -1;
+};
+
+// The facts of the item; the defaults above where its properties cannot be read.
+ItemFacts item_facts(std::span<const std::uint8_t> file, std::uint32_t item);
+
+// Interleaved 8-bit RGB rows (width x height as coded, stride bytes apart) in Qt's RGB32,
+// turned anticlockwise by 1 to 3 quarter turns; the rows of the result split over the cores.
+QImage turned_rgb32(const std::uint8_t* rgb, int width, int height, int stride, int quarter_turns);
+
+} // namespace tk
