@@ -18,10 +18,19 @@ QColor to_qcolor(Colour colour)
             static_cast<int>((colour >> 16) & 0xFFu)};
 }
 
+namespace {
+
+// Above 100 %, a skin picture drawn at twice its size is shown from that drawing.
+bool shown_twice(const Resource& resource)
+{
+    return qApp->devicePixelRatio() > 1 && !resource.twice.empty();
+}
+
+} // namespace
+
 std::span<const std::uint8_t> resource_bytes(const Resource& resource)
 {
-    return qApp->devicePixelRatio() <= 1 || resource.twice.empty() ? resource.bytes
-                                                                   : resource.twice;
+    return shown_twice(resource) ? resource.twice : resource.bytes;
 }
 
 QImage resource_image(const Resource& resource)
@@ -29,11 +38,11 @@ QImage resource_image(const Resource& resource)
     if (resource.empty()) {
         return {};
     }
-    const qreal ratio = qApp->devicePixelRatio();
-    if (ratio <= 1 || resource.twice.empty()) {
+    if (!shown_twice(resource)) {
         return decode_as_drawn(resource.bytes);
     }
     QImage twice = decode_as_drawn(resource.twice);
+    const qreal ratio = qApp->devicePixelRatio();
     if (ratio != 2 && !twice.isNull()) {
         // Brought to the screen's pixels once, so that every paint copies them one to one.
         const QSize device(qRound(twice.width() / 2.0 * ratio),

@@ -64,9 +64,6 @@ Decoder parsed(std::span<const std::uint8_t> bytes, int threads = 1,
     return decoder;
 }
 
-// The frame just decoded, cut to its clean aperture and upright as its rotation and mirror
-// say, in the order that the container applies them: cut, turned, mirrored. Samples of 8 bits
-// come in the file's colours, with their description.
 // The ICC profile, else the code points of the nclx box, which may name high dynamic range.
 struct FrameColours {
     ColourDescription colour;
@@ -87,6 +84,9 @@ FrameColours colours_of(const avifImage& frame)
     return colours;
 }
 
+// The frame just decoded, cut to its clean aperture and upright as its rotation and mirror
+// say, in the order that the container applies them: cut, turned, mirrored. Samples of 8 bits
+// come in the file's colours, with their description.
 CodecPicture frame_picture(const avifDecoder& decoder)
 {
     const avifImage& frame = *decoder.image;

@@ -151,6 +151,16 @@ bool choose_scale(j_decompress_ptr cinfo)
     return false;
 }
 
+// Whether pixels of the natural size, reduced so that each held pixel stands for reduction x
+// reduction of them, still cover the size wanted (both as stored). Judged on the whole natural
+// pixels each held pixel stands for, not on libjpeg's output size, whose last pixel of a side
+// may stand for fewer.
+bool covers_reduced(QSize natural, QSize cover, int reduction)
+{
+    return std::int64_t{natural.width()} >= std::int64_t{cover.width()} * reduction &&
+           std::int64_t{natural.height()} >= std::int64_t{cover.height()} * reduction;
+}
+
 // Past the reduction that the limits ask for, the largest one (within libjpeg's 1/8) whose
 // output still covers the size wanted: libjpeg's reduced output is the average of each block
 // or close to it, so what it gives up is detail that no place showing the picture has room for.
@@ -162,12 +172,9 @@ void reduce_to_cover(j_decompress_ptr cinfo, Session& s)
     if (s.cover.isEmpty()) {
         return;
     }
-    // Judged on the whole natural pixels each held pixel stands for, not on libjpeg's output
-    // size, whose last pixel of a side may stand for fewer.
     for (unsigned denominator = 8; denominator > base; denominator /= 2) {
         const auto reduction = static_cast<int>(denominator / base);
-        if (std::int64_t{s.natural.width()} >= std::int64_t{s.cover.width()} * reduction &&
-            std::int64_t{s.natural.height()} >= std::int64_t{s.cover.height()} * reduction) {
+        if (covers_reduced(s.natural, s.cover, reduction)) {
             cinfo->scale_denom = denominator;
             jpeg_calc_output_dimensions(cinfo);
             s.reduction = reduction;
@@ -350,8 +357,8 @@ bool held_whole(const JpegRows& read, QSize cover)
     if (read.orientation >= 5) {
         cover.transpose();
     }
-    // The first reduction that reduce_to_cover tries is 2.
-    return cover.isEmpty() || read.width < 2 * cover.width() || read.height < 2 * cover.height();
+    // Held whole where not even the least reduction, 2, would cover it.
+    return cover.isEmpty() || !covers_reduced(QSize(read.width, read.height), cover, 2);
 }
 
 ReducedImage decode_jpeg_reduced(JpegRows read)
