@@ -1,11 +1,16 @@
 // Loading the photo codecs' module: the module built with the program keeps the contract, and
 // a module that is missing or breaks it is refused with a reason, never called.
+#include "tests/toolkit/colour_checks.h"
 #include "tests/toolkit/fixtures.h"
 #include "toolkit/pictures/codecs/codecs.h"
 
 #include <gtest/gtest.h>
+#include <jxl/decode.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace tavelin_test {
 namespace {
@@ -47,6 +52,74 @@ TEST(PhotoCodecsModule, AMissingOrForeignModuleIsRefusedWithItsReason)
         std::string why;
         EXPECT_EQ(tk::load_photo_codecs(c.file, why), nullptr);
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+}
+
+// The alpha of each pixel as libjxl decodes the file, colours not multiplied by it.
+std::vector<std::uint8_t> jxl_alpha(const fixtures::Bytes& file, QSize& size)
+{
+    const std::unique_ptr<JxlDecoder, decltype(&JxlDecoderDestroy)> decoder(
+        JxlDecoderCreate(nullptr), JxlDecoderDestroy);
+    JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE);
+    JxlDecoderSetUnpremultiplyAlpha(decoder.get(), JXL_TRUE);
+    JxlDecoderSetInput(decoder.get(), file.data(), file.size());
+    JxlDecoderCloseInput(decoder.get());
+    const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    std::vector<std::uint8_t> rgba;
+    for (;;) {
+        switch (JxlDecoderProcessInput(decoder.get())) {
+        case JXL_DEC_BASIC_INFO: {
+            JxlBasicInfo info{};
+            JxlDecoderGetBasicInfo(decoder.get(), &info);
+            size = QSize(static_cast<int>(info.xsize), static_cast<int>(info.ysize));
+            rgba.resize(std::size_t{4} * info.xsize * info.ysize);
+            break;
+        }
+        case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
+            JxlDecoderSetImageOutBuffer(decoder.get(), &format, rgba.data(), rgba.size());
+            break;
+        case JXL_DEC_FULL_IMAGE: {
+            std::vector<std::uint8_t> alpha;
+            for (std::size_t i = 3; i < rgba.size(); i += 4) {
+                alpha.push_back(rgba[i]);
+            }
+            return alpha;
+        }
+        default:
+            return {};
+        }
+    }
+}
+
+// libjxl's bytes in RGBA order become Qt's ARGB32, each pixel's alpha with it, whether the file
+// stores its colours multiplied by their alpha or not.
+TEST(PhotoCodecsModule, AJpegXlKeepsTheAlphaLibjxlGivesIt)
+{
+    std::string why;
+    const tk::PhotoCodecs* codecs = tk::load_photo_codecs(TAVELIN_TEST_PHOTO_CODECS, why);
+    ASSERT_NE(codecs, nullptr) << why;
+    for (const char* name : {"libjxl-conformance/alpha_nonpremultiplied/input.jxl",
+                             "libjxl-conformance/alpha_premultiplied/input.jxl"}) {
+        const fixtures::Bytes file = colour_checks::corpus_file(name);
+        if (file.empty()) {
+            continue; // no picture corpus beside the source tree
+        }
+        SCOPED_TRACE(name);
+        QSize size;
+        const std::vector<std::uint8_t> wanted = jxl_alpha(file, size);
+        ASSERT_FALSE(wanted.empty());
+        EXPECT_NE(std::ranges::count(wanted, std::uint8_t{255}), std::ssize(wanted));
+        const QImage decoded = codecs->decode_jxl(file).image;
+        ASSERT_EQ(decoded.size(), size);
+        ASSERT_EQ(decoded.format(), QImage::Format_ARGB32);
+        std::vector<std::uint8_t> alpha;
+        for (int y = 0; y < decoded.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(decoded.constScanLine(y));
+            for (int x = 0; x < decoded.width(); ++x) {
+                alpha.push_back(static_cast<std::uint8_t>(qAlpha(row[x])));
+            }
+        }
+        EXPECT_TRUE(alpha == wanted);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <jxl/thread_parallel_runner.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -148,6 +149,27 @@ bool layers_within_limits(std::span<const std::uint8_t> bytes)
     }
 }
 
+// libjxl's RGBA bytes brought into Qt's order where they stand, in bands of rows on the cores:
+// a copy would add the picture's size to the peak, and its page faults to the time.
+QImage in_qt_order(QImage rgba, bool alpha)
+{
+    std::uint8_t* const bits = rgba.bits();
+    const auto stride = static_cast<std::size_t>(rgba.bytesPerLine());
+    const int width = rgba.width();
+    in_bands(rgba.height(), std::int64_t{width} * rgba.height(), [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            std::uint8_t* const row = bits + stride * static_cast<std::size_t>(y);
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* const p = row + std::ptrdiff_t{4} * x;
+                const QRgb pixel = qRgba(p[0], p[1], p[2], p[3]);
+                std::memcpy(p, &pixel, sizeof pixel);
+            }
+        }
+    });
+    rgba.reinterpretAsFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return rgba;
+}
+
 } // namespace
 
 CodecPicture decode_jxl(std::span<const std::uint8_t> bytes)
@@ -244,9 +266,7 @@ CodecPicture decode_jxl(std::span<const std::uint8_t> bytes)
                         {},
                         Stored::rgb};
             }
-            QImage result =
-                image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-            return {std::move(result), true, colour,
+            return {in_qt_order(std::move(image), alpha), true, colour,
                     info.num_color_channels == 1 ? Stored::grey : Stored::rgb};
         }
         default:
