@@ -98,6 +98,9 @@ TEST(PhotoCodecsModule, AJpegXlKeepsTheAlphaLibjxlGivesIt)
     std::string why;
     const tk::PhotoCodecs* codecs = tk::load_photo_codecs(TAVELIN_TEST_PHOTO_CODECS, why);
     ASSERT_NE(codecs, nullptr) << why;
+    // On one thread: this holds the alpha, and libjxl's own threads, built without
+    // ThreadSanitizer, are reported by it on these files.
+    codecs->configure({{}, 1});
     for (const char* name : {"libjxl-conformance/alpha_nonpremultiplied/input.jxl",
                              "libjxl-conformance/alpha_premultiplied/input.jxl"}) {
         const fixtures::Bytes file = colour_checks::corpus_file(name);
