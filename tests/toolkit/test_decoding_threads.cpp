@@ -37,7 +37,8 @@ TEST_F(DecodingThreads, PicturesDecodedOnSeveralThreadsAreThoseDecodedOnOne)
     std::vector<Case> cases = {
         {"a grid HEIC of 2 x 3 tiles", fixtures::heif_grid(tile, 2, 3, 700, 500)},
         {"AVIF", fixtures::heif(picture, HeifCodec::av1)},
-        {"JPEG XL", fixtures::jxl(picture)},
+        // Brought into Qt's order in two bands: over half a megapixel.
+        {"JPEG XL", fixtures::jxl(fixtures::four_colour(1000, 600))},
         {"WebP", fixtures::webp(picture)},
         // The colour step turns a picture of over half a megapixel in bands, a thread each.
         {"a PNG with a Display P3 profile",
@@ -127,7 +128,10 @@ TEST_F(DecodingThreads, ASingleCodedHeicIsLibheifsOwnDecodeOnTheCores)
         {"colours and range signalled in the stream, alpha beside",
          colour_checks::corpus_file("kimageformats/heic/rgba.heic")},
         {"grey in 12 bits", colour_checks::corpus_file("pillow-heif/heif/L_12__29x100.heif")},
-        {"10 bits with alpha", colour_checks::corpus_file("pillow-heif/heif/RGBA_10__29x100.heif")},
+        {"odd sides, half a chroma sample over",
+         colour_checks::corpus_file("libheif/tests/data/rainbow-451x461.heic")},
+        {"cropped and turned by the container",
+         colour_checks::corpus_file("kimageformats/heic/crop_orientation6.heic")},
     };
     for (const Case& c : cases) {
         if (c.file.empty()) {

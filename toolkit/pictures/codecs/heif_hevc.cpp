@@ -45,7 +45,7 @@ heif_error new_decoder(void** out)
     if (!decoder || (decoder->context = de265_new_decoder()) == nullptr) {
         return failure(heif_error_Memory_allocation_error, "No memory for a decoder");
     }
-    // Without its threads libde265 decodes on this one, as it does where they cannot start.
+    // A worker a core; with one core, libde265 decodes on the calling thread.
     if (decoding_threads() > 1) {
         de265_start_worker_threads(decoder->context, decoding_threads());
     }
@@ -155,8 +155,10 @@ heif_error to_heif_image(const de265_image* picture, bool strict, heif_image** o
         const int bits = de265_get_bits_per_pixel(picture, c);
         int from_stride = 0;
         const std::uint8_t* from = de265_get_image_plane(picture, c, &from_stride);
-        if (from == nullptr || width <= 0 || height <= 0 || bits <= 0 || bits > 16) {
-            return failure(heif_error_Decoder_plugin_error, "libde265 gave no usable plane");
+        // libheif converts planes of one depth, and refuses others.
+        if (from == nullptr || width <= 0 || height <= 0 || bits <= 0 || bits > 16 ||
+            bits != de265_get_bits_per_pixel(picture, 0)) {
+            return failure(heif_error_Unsupported_feature, "libde265 gave no usable plane");
         }
         error = heif_image_add_plane(image.get(), channels[c], width, height, bits);
         if (error.code != heif_error_Ok) {
@@ -178,23 +180,21 @@ heif_error to_heif_image(const de265_image* picture, bool strict, heif_image** o
     return success;
 }
 
+// The first picture the units decode to. libde265 stops at an error, or with its picture
+// buffer full, and says so with a result that is not OK: a file that makes it hold back more
+// pictures than its buffer takes would otherwise stall the decode for good.
 heif_error decode_image(void* opaque, heif_image** out)
 {
     auto* decoder = static_cast<Decoder*>(opaque);
     if (!de265_isOK(de265_flush_data(decoder->context))) {
         return failure(heif_error_Decoder_plugin_error, "libde265 took no more data");
     }
-    const de265_image* picture = nullptr;
-    int more = 1;
-    while (picture == nullptr && more != 0) {
-        const de265_error result = de265_decode(decoder->context, &more);
-        if (result == DE265_ERROR_WAITING_FOR_INPUT_DATA) {
-            more = 0; // everything pushed is decoded
-        } else if (result != DE265_ERROR_IMAGE_BUFFER_FULL && !de265_isOK(result)) {
-            return failure(heif_error_Decoder_plugin_error, de265_get_error_text(result));
+    for (int more = 1; more != 0 && de265_peek_next_picture(decoder->context) == nullptr;) {
+        if (!de265_isOK(de265_decode(decoder->context, &more))) {
+            break;
         }
-        picture = de265_get_next_picture(decoder->context);
     }
+    const de265_image* picture = de265_peek_next_picture(decoder->context);
     if (picture == nullptr) {
         return failure(heif_error_Decoder_plugin_error, "libde265 gave no picture");
     }
@@ -212,7 +212,8 @@ const heif_decoder_plugin plugin{
 
 void decode_hevc_on_the_cores(heif_context* context)
 {
-    heif_register_decoder(context, &plugin);
+    // Where the plugin cannot be registered, libheif's own decodes the picture on one thread.
+    static_cast<void>(heif_register_decoder(context, &plugin));
 }
 
 } // namespace tk

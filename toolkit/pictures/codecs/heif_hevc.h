@@ -1,6 +1,6 @@
-// The HEVC decoder that libheif is handed for a single coded picture: libde265 with worker
-// threads, which libheif 1.15's own use of libde265 does not start, so that a photo coded in
-// rows of wavefronts or tiles decodes on the cores. Only the HEIF decoder includes this.
+// The HEVC decoder that libheif is handed for a single coded picture: libde265 with a worker
+// thread a core, where libheif 1.15's own use of libde265 starts one, so that a photo coded in
+// rows of wavefronts or in tiles decodes on the cores. Only the HEIF decoder includes this.
 #pragma once
 
 struct heif_context;
@@ -9,7 +9,8 @@ namespace tk {
 
 // From now on, the HEVC pictures that this context decodes go to libde265 with as many worker
 // threads as a decode may use; each decoder's threads end when libheif frees it, within the
-// decode that made it.
+// decode that made it. libheif 1.15 keeps the plugin to this context; later versions register
+// it for every context, which costs a grid's tiles nothing but threads.
 void decode_hevc_on_the_cores(heif_context* context);
 
 } // namespace tk
