@@ -44,8 +44,8 @@ forbid_includes toolkit/desktop '"toolkit/(window|testing)/' "includes a room th
 forbid_includes toolkit/window '"toolkit/testing/' "includes the test support"
 # The photo codecs' module calls nothing of the program's: its files see only the contract, their
 # own headers and the byte readers, which are inline.
-contract='"toolkit/pictures/(codecs/(codecs|heif_hevc|heif_item)|colour/(colour|hdr)|frame_player|limits|'
-contract+='threads|cpu|bytes)\.h"'
+contract='"toolkit/pictures/(codecs/(codecs|heif_hevc|heif_item)|colour/(colour|hdr)|'
+contract+='frame_player|limits|threads|cpu|bytes)\.h"'
 if git grep -nE '^#include "toolkit/' -- toolkit/pictures/codecs/ \
     ':!toolkit/pictures/codecs/loader.cpp' | grep -vE "$contract"; then
     echo "lint: the photo codecs' module includes more than its contract" >&2
