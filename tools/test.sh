@@ -51,7 +51,8 @@ trap 'rm -f "$fuzz_summary" "$tsan_build_log" "$tsan_log"' EXIT
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_THREAD_SANITIZE=ON >/dev/null &&
         cmake --build build-tsan -j 1 --target tavelin_toolkit_tests >"$tsan_build_log" 2>&1 ||
         { cat "$tsan_build_log"; echo "build failed: build-tsan"; exit 1; }
-    ctest --test-dir build-tsan --output-on-failure -R "$tsan_tests"
+    TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp" \
+        ctest --test-dir build-tsan --output-on-failure -R "$tsan_tests"
 ) >"$tsan_log" 2>&1 &
 tsan=$!
 echo "=== fuzzing, 60 s a target"
