@@ -34,7 +34,10 @@ using hostile::Size;
 using hostile::Verdict;
 using tk::Property;
 
-constexpr double max_seconds = 2.0;       // of processor time, all threads of the process
+// Of processor time, all threads of the process: the program's limit, held by the optimised
+// build. The sanitized Debug build runs our own code several times slower (a phone's grid HEIC
+// took 1.4 s there alone, 2.15 s beside other tests) and holds the other limits.
+constexpr double max_seconds = TAVELIN_SANITIZED != 0 ? 4.0 : 2.0;
 constexpr double max_wall_seconds = 10.0; // on the clock
 constexpr std::int64_t max_peak_rise = std::int64_t{1} << 30;
 constexpr std::int64_t mebibyte = std::int64_t{1} << 20;
