@@ -51,7 +51,7 @@ std::optional<JpegRows> take_read_ahead(std::span<const std::uint8_t> bytes)
     const auto at = static_cast<std::size_t>(given - state.pictures.begin());
     *given = {};
     JpegRows read = std::exchange(state.rows[at], {});
-    if (read.pixels.empty()) {
+    if (!read.pixels) {
         return std::nullopt;
     }
     return read;
@@ -61,7 +61,8 @@ OwnPicturesReadAhead::OwnPicturesReadAhead(std::vector<std::span<const std::uint
 {
     ReadAhead& state = read_ahead();
     wait_for_read_ahead();
-    state.rows.assign(pictures.size(), {});
+    state.rows.clear();
+    state.rows.resize(pictures.size());
     state.pictures = std::move(pictures);
     thread_ = std::thread([&state] {
         for (std::size_t i = 0; i < state.pictures.size(); ++i) {

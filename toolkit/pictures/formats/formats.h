@@ -54,7 +54,9 @@ ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cove
 // A JPEG read at natural size into plain memory, with what its markers say of it: made without
 // a Qt object, so that any thread may read one.
 struct JpegRows {
-    std::vector<QRgb> pixels; // empty where the JPEG was not read; rows follow without padding
+    // Rows without padding, null where the JPEG was not read: plain memory, which any thread
+    // may fill and which the image made of it on the main thread adopts as it stands.
+    std::unique_ptr<QRgb[]> pixels;
     int width = 0;
     int height = 0;
     int orientation = 1;

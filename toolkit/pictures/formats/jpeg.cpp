@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstdio> // jpeglib.h uses FILE and size_t without declaring them
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -56,9 +57,10 @@ public:
     explicit PlainRows(JpegRows& out) : out_(out) {}
     bool make(int width, int height) override
     {
-        try {
-            out_.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        } catch (const std::bad_alloc&) {
+        // Left unset: every row is written before anyone reads it.
+        out_.pixels.reset(new (
+            std::nothrow) QRgb[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)]);
+        if (!out_.pixels) {
             return false;
         }
         out_.width = width;
@@ -68,7 +70,7 @@ public:
     JSAMPROW row(int y) override
     {
         const auto at = static_cast<std::size_t>(y) * static_cast<std::size_t>(out_.width);
-        return reinterpret_cast<JSAMPROW>(out_.pixels.data() + at);
+        return reinterpret_cast<JSAMPROW>(out_.pixels.get() + at);
     }
 
 private:
@@ -363,12 +365,19 @@ bool held_whole(const JpegRows& read, QSize cover)
 
 ReducedImage decode_jpeg_reduced(JpegRows read)
 {
-    QImage image(read.width, read.height, QImage::Format_RGB32);
-    if (read.pixels.empty() || image.isNull()) {
+    if (!read.pixels) {
         return {};
     }
-    // 32-bit rows need no padding, so the image's rows follow each other as the read ones do.
-    std::copy(read.pixels.begin(), read.pixels.end(), reinterpret_cast<QRgb*>(image.bits()));
+    // 32-bit rows need no padding: the image takes the read rows as they lie.
+    QRgb* rows = read.pixels.get();
+    QImage image(
+        reinterpret_cast<uchar*>(rows), read.width, read.height,
+        static_cast<qsizetype>(read.width) * 4, QImage::Format_RGB32,
+        [](void* held) { delete[] static_cast<QRgb*>(held); }, rows);
+    if (image.isNull()) {
+        return {};
+    }
+    read.pixels.release(); // the image's now
     const QSize natural = read.orientation >= 5 ? image.size().transposed() : image.size();
     StoredPicture picture =
         finished(std::move(image), read.orientation, false, read.colour, read.grey);
