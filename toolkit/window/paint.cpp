@@ -53,15 +53,38 @@ QImage resource_image(const Resource& resource)
     return twice;
 }
 
+namespace {
+
+// The picture repeated from the area's top-left corner, one copy a tile, as drawTiledPixmap
+// draws it: Qt's own tiling spreads each paint over a pool of threads that outlive it.
+void paint_tiled(QPainter& painter, const QImage& picture, QRect area)
+{
+    const QSizeF tile = picture.deviceIndependentSize();
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    for (int row = 0; row * tile.height() < area.height(); ++row) {
+        for (int column = 0; column * tile.width() < area.width(); ++column) {
+            painter.drawImage(
+                QPointF(area.x() + column * tile.width(), area.y() + row * tile.height()), picture);
+        }
+    }
+    painter.restore();
+}
+
+} // namespace
+
 void paint_picture(QPainter& painter, const QImage& picture, DisplayMode mode, QRect area,
                    const QColor& background)
 {
-    painter.fillRect(area, background);
+    // Tiles cover the whole area: only their transparent pixels show the background.
+    if (mode != DisplayMode::tiled || picture.isNull() || picture.hasAlphaChannel()) {
+        painter.fillRect(area, background);
+    }
     if (picture.isNull()) {
         return;
     }
     if (mode == DisplayMode::tiled) {
-        painter.drawTiledPixmap(area, QPixmap::fromImage(picture));
+        paint_tiled(painter, picture, area);
         return;
     }
     const Placement at =
