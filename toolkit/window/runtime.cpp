@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <map>
@@ -323,6 +324,9 @@ void start_runtime()
     // Qt connects to the display and loads its plugins meanwhile.
     const FontsReadAhead fonts;
     rt.app = new QApplication(argc, argv);
+    // Qt spreads large stretches, conversions and fills over the threads of its global pool,
+    // which would idle on for half a minute after: they end with their work, as ours do.
+    QThreadPool::globalInstance()->setExpiryTimeout(0);
     QApplication::setQuitOnLastWindowClosed(false);
     install_translations();
     QObject::connect(rt.app, &QGuiApplication::commitDataRequest, rt.app, answer_session_manager);
