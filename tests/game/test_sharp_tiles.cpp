@@ -1,6 +1,6 @@
 // Tiles as sharp as their pieces allow: each shows its piece averaged over the area under
 // each of its pixels, and a piece of the tile's own size pixel for pixel, at any screen scale;
-// a big JPEG is held with fewer pixels, yet reads back at natural size.
+// a big JPEG or WebP is held with fewer pixels, yet reads back at natural size.
 #include "tests/game/fixture.h"
 #include "tests/game/pictures.h"
 #include "tests/support/photo_scene.h"
@@ -62,9 +62,9 @@ int tile_device_size()
     return tk::testing::grab(ids::tile_controls[0]).width;
 }
 
-// Grain under lines as a BMP, held at natural size; a photo as a JPEG, held reduced; a photo
-// as a PNG in Display P3, held whole in its file's colours.
-enum class Kind : std::uint8_t { bmp, jpeg, jpeg_turned, png_p3 };
+// Grain under lines as a BMP, held at natural size; a photo as a JPEG or a WebP, held reduced;
+// a photo as a PNG in Display P3, held whole in its file's colours.
+enum class Kind : std::uint8_t { bmp, jpeg, jpeg_turned, webp, webp_turned, png_p3 };
 
 tk::PictureBytes file_of(int width, int height, Kind kind)
 {
@@ -76,6 +76,11 @@ tk::PictureBytes file_of(int width, int height, Kind kind)
         return tk::PictureBytes(
             fixtures::with_png_icc(fixtures::png(stored, fixtures::Png::rgb),
                                    fixtures::icc_profile(fixtures::Gamut::display_p3)));
+    }
+    if (kind == Kind::webp || kind == Kind::webp_turned) {
+        const fixtures::Bytes webp = fixtures::webp_lossy(stored);
+        return tk::PictureBytes(kind == Kind::webp ? webp
+                                                   : fixtures::with_exif_orientation(webp, 6));
     }
     fixtures::Bytes jpeg = fixtures::jpeg(stored, fixtures::Jpeg::baseline);
     if (kind == Kind::jpeg_turned) {
@@ -96,8 +101,11 @@ TEST_F(SharpTilesTest, EachTileShowsTheAreaAverageOfItsPiece)
     ASSERT_LT(at, tiles.size()) << tile;
     // The threshold lies a little below the 35 dB that the tiles are held to.
     constexpr double min_psnr = 33;
+    // A WebP keeps half as many held pixels again as shown ones, so its tiles come closer.
+    constexpr double min_webp_psnr = 36.5;
     // A JPEG is held with as few pixels as still cover the board on this screen: at 100 %,
-    // 3000 x 4000 at an eighth, 2400 x 1800 at a quarter.
+    // 3000 x 4000 at an eighth, 2400 x 1800 at a quarter; a WebP at any whole reduction that
+    // leaves half as many pixels again, spread evenly over the held ones.
     const struct {
         int width, height; // as stored
         Kind kind;
@@ -109,6 +117,8 @@ TEST_F(SharpTilesTest, EachTileShowsTheAreaAverageOfItsPiece)
                     {3000, 4000, Kind::jpeg, {8, 8, 4, 4}},
                     {2400, 1800, Kind::jpeg, {4, 2, 2, 2}},
                     {1601, 1203, Kind::jpeg_turned, {4, 2, 2, 2}},
+                    {2400, 1800, Kind::webp, {3, 2, 2, 1}},
+                    {1601, 1203, Kind::webp_turned, {2, 2, 1, 1}},
                     {1200, 1600, Kind::png_p3, {1, 1, 1, 1}},
                     // An eighth would come a pixel short of covering the board across and down.
                     {2399, 3199, Kind::jpeg, {4, 4, 4, 2}}};
@@ -122,7 +132,8 @@ TEST_F(SharpTilesTest, EachTileShowsTheAreaAverageOfItsPiece)
         const double psnr = support::tiles_psnr(whole);
         std::printf("sharp tiles: %d x %d, tile %d px, %.1f dB\n", whole.width, whole.height, tile,
                     psnr);
-        EXPECT_GE(psnr, min_psnr);
+        const bool webp = p.kind == Kind::webp || p.kind == Kind::webp_turned;
+        EXPECT_GE(psnr, webp ? min_webp_psnr : min_psnr);
         EXPECT_EQ(tk::testing::held_reduction(ids::tile_controls[0]), p.reduction.at(at));
     }
 }

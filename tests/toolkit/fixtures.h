@@ -79,7 +79,8 @@ Bytes claim_gif_size(Bytes gif, std::uint16_t width, std::uint16_t height);
 Bytes text(std::string_view content);
 
 // The photo formats, each from its own library's encoder.
-Bytes webp(const Pixels& picture); // lossless
+Bytes webp(const Pixels& picture);       // lossless
+Bytes webp_lossy(const Pixels& picture); // as a camera or phone writes it, at quality 90
 // Frames of one size, each shown for delay_ms, looping forever.
 Bytes webp_animation(const std::vector<Pixels>& frames, int delay_ms);
 // An animation of the one frame, as the container of an animation holds it.

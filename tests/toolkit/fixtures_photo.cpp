@@ -129,6 +129,20 @@ Bytes webp(const Pixels& picture)
     return result;
 }
 
+Bytes webp_lossy(const Pixels& picture)
+{
+    const std::vector<std::uint8_t> rgb = rgb_bytes(picture);
+    std::uint8_t* out = nullptr;
+    const std::size_t size =
+        WebPEncodeRGB(rgb.data(), picture.width, picture.height, picture.width * 3, 90, &out);
+    if (size == 0) {
+        throw std::runtime_error("WebP encoding failed");
+    }
+    Bytes result(out, out + size);
+    WebPFree(out);
+    return result;
+}
+
 Bytes webp_animation(const std::vector<Pixels>& frames, int delay_ms)
 {
     WebPAnimEncoderOptions options{};

@@ -274,10 +274,14 @@ QImage decode_image(std::span<const std::uint8_t> bytes)
 ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover)
 {
     clear_vector_registers();
-    if (sniff_format(bytes) == PictureFormat::jpeg) {
+    const PictureFormat format = sniff_format(bytes);
+    if (format == PictureFormat::jpeg) {
         std::optional<JpegRows> read = take_read_ahead(bytes);
         return read && held_whole(*read, cover) ? decode_jpeg_reduced(std::move(*read))
                                                 : decode_jpeg_reduced(bytes, cover);
+    }
+    if (format == PictureFormat::webp) {
+        return decode_webp_reduced(bytes, cover);
     }
     StoredPicture picture = decode_stored(bytes);
     const QSize natural = picture.image.size();

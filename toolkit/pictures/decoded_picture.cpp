@@ -32,6 +32,7 @@ DecodedPicture::DecodedPicture(ReducedImage decoded,
                                                  decoded.natural,
                                                  decoded.reduction,
                                                  decoded.offset,
+                                                 decoded.evenly,
                                                  reduced ? std::move(bytes) : nullptr,
                                                  {},
                                                  std::move(decoded.colours)});
@@ -85,6 +86,7 @@ bool DecodedPicture::cover(QSize size) const
     whole.image = std::move(again.image);
     whole.reduction = again.reduction;
     whole.offset = again.offset;
+    whole.evenly = again.evenly;
     whole.colours = std::move(again.colours);
     return true;
 }
@@ -106,10 +108,7 @@ QImage DecodedPicture::stretched(QSize size) const
     if (!at_natural_size() && whole.reduction > 1) {
         // The reduced pixels serve as long as they are as many as the size's, give or take the
         // one that the rounding of a piece's or a device's size may cost.
-        const double scale = 1.0 / whole.reduction;
-        const QPoint at = area_.topLeft() + whole.offset;
-        const QRectF reduced(at.x() * scale, at.y() * scale, area_.width() * scale,
-                             area_.height() * scale);
+        const QRectF reduced = held_area(whole);
         if (reduced.width() > size.width() - 1 && reduced.height() > size.height() - 1) {
             return in_screen_colours(average_area(whole.image, reduced, size));
         }
@@ -119,6 +118,19 @@ QImage DecodedPicture::stretched(QSize size) const
         return in_screen_colours(resized(window_onto(whole.image, area_), size));
     }
     return resized(natural(), size);
+}
+
+QRectF DecodedPicture::held_area(const Whole& whole) const
+{
+    if (whole.evenly) {
+        const double across = static_cast<double>(whole.image.width()) / whole.natural.width();
+        const double down = static_cast<double>(whole.image.height()) / whole.natural.height();
+        return {area_.x() * across, area_.y() * down, area_.width() * across,
+                area_.height() * down};
+    }
+    const double scale = 1.0 / whole.reduction;
+    const QPoint at = area_.topLeft() + whole.offset;
+    return {at.x() * scale, at.y() * scale, area_.width() * scale, area_.height() * scale};
 }
 
 QImage DecodedPicture::in_screen_colours(QImage stretched) const

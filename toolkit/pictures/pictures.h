@@ -88,7 +88,8 @@ private:
 // `reduction` times across and down, natural the size that decode_image gives it. Where a side
 // is no multiple of the reduction, one pixel at an end stands for less: the one at the far end,
 // or (where the picture is turned or mirrored upright) the first, and then offset says how many
-// natural pixels of it lie before the picture.
+// natural pixels of it lie before the picture. Or, where evenly holds, the natural pixels of a
+// side are spread evenly over the held ones, of which there are as many as above.
 struct ReducedImage {
     QImage image;
     QSize natural;
@@ -97,10 +98,12 @@ struct ReducedImage {
     // The step that turns image's numbers into the screen's colours, left for whatever is shown
     // of it; null when they are the screen's already.
     std::shared_ptr<const ColourStep> colours;
+    bool evenly = false;
 };
 // As decode_image, except that a JPEG comes at the largest reduction (2, 4 or 8) at which it
-// still has at least cover's pixels across and down, upright (an empty cover asks for none),
-// and that a picture held whole may come in its file's colours, with the step still to come.
+// still has at least cover's pixels across and down, and an opaque still WebP at the largest at
+// which it has half as many again (spread evenly), upright (an empty cover asks for none), and
+// that a picture held whole may come in its file's colours, with the step still to come.
 ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover);
 
 // The number of frames of a picture: more than 1 for an animated GIF, WebP or AVIF sequence,
@@ -111,8 +114,8 @@ int frame_count(std::span<const std::uint8_t> bytes);
 std::unique_ptr<FramePlayer> play_frames(std::span<const std::uint8_t> bytes);
 
 // A decoded picture, or a part of one. Its size is its natural size. Its pixels may be held
-// reduced (a big JPEG decoded at a fraction of its size, which still covers every place that
-// shows it); then the natural-size pixels are decoded again from the bytes the first time
+// reduced (a big JPEG or WebP decoded at a fraction of its size, which still covers every place
+// that shows it); then the natural-size pixels are decoded again from the bytes the first time
 // someone needs them, and kept. Pixels held whole may be held in their file's colours: what is
 // stretched from them is turned into the screen's, and all of them only when someone needs the
 // natural-size pixels.
@@ -146,6 +149,9 @@ struct DecodedPicture {
     bool cover(QSize size) const;
 
 private:
+    struct Whole;
+    // Where this picture's area lies in the held pixels, held pixels.
+    [[nodiscard]] QRectF held_area(const Whole& whole) const;
     // A picture stretched from the held pixels, in the screen's colours.
     [[nodiscard]] QImage in_screen_colours(QImage stretched) const;
 
@@ -156,6 +162,7 @@ private:
         QSize natural;
         mutable int reduction = 1;
         mutable QPoint offset; // of the natural picture within the reduced one, natural pixels
+        mutable bool evenly = false;                            // as ReducedImage's
         std::shared_ptr<const std::vector<std::uint8_t>> bytes; // to decode at natural size
         mutable QImage natural_image;
         // Still to turn image into the screen's colours; null once done, or never needed.

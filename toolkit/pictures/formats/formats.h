@@ -76,6 +76,9 @@ std::optional<JpegRows> take_read_ahead(std::span<const std::uint8_t> bytes);
 StoredPicture decode_png(std::span<const std::uint8_t> bytes);
 QImage decode_pcx(std::span<const std::uint8_t> bytes);
 StoredPicture decode_webp(std::span<const std::uint8_t> bytes);
+// As decode_reduced takes a WebP: an opaque still one at the largest reduction at which it has
+// half as many pixels again as cover across and down, its pixels spread evenly over the held ones.
+ReducedImage decode_webp_reduced(std::span<const std::uint8_t> bytes, QSize cover);
 QImage decode_with_qt(std::span<const std::uint8_t> bytes, PictureFormat format);
 
 // The frame counts of one format each: 0 for bytes of another format.

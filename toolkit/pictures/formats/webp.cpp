@@ -9,6 +9,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -104,35 +105,38 @@ StoredPicture upright_stored(QImage image, const Shape& shape)
                      ColourStep(shape.colour, Stored::rgb));
 }
 
-// A still picture straight into the image's pixels, reduced by 2, 4 or 8 where its full
-// size is over the limits (WebP allows 16383 x 16383).
-QImage decode_still(std::span<const std::uint8_t> bytes, const Shape& shape)
+// The size a still picture is decoded at in full: its own, or reduced by 2, 4 or 8 where that
+// is over the limits (WebP allows 16383 x 16383); empty where even 8 is too little.
+QSize full_size(const Shape& shape)
 {
-    WebPDecoderConfig config{};
-    if (WebPInitDecoderConfig(&config) == 0) {
-        return {};
-    }
-    int width = shape.width;
-    int height = shape.height;
+    QSize size(shape.width, shape.height);
     for (const int divisor : {2, 4, 8}) {
-        if (within_limits(width, height)) {
+        if (within_limits(size.width(), size.height())) {
             break;
         }
-        width = (shape.width + divisor - 1) / divisor;
-        height = (shape.height + divisor - 1) / divisor;
+        size = QSize((shape.width + divisor - 1) / divisor, (shape.height + divisor - 1) / divisor);
     }
-    if (!within_limits(width, height)) {
+    return within_limits(size.width(), size.height()) ? size : QSize();
+}
+
+// A still picture straight into the image's pixels, at the size asked for: libwebp shrinks it
+// while it decodes, each new pixel the average of the area under it, before the colour
+// conversion, so that only the new pixels are converted.
+QImage decode_still(std::span<const std::uint8_t> bytes, const Shape& shape, QSize size)
+{
+    WebPDecoderConfig config{};
+    if (size.isEmpty() || WebPInitDecoderConfig(&config) == 0) {
         return {};
     }
-    QImage image(width, height, shape.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage image(size, shape.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) {
         return {};
     }
-    config.options.use_scaling = width != shape.width || height != shape.height ? 1 : 0;
+    config.options.use_scaling = size != QSize(shape.width, shape.height) ? 1 : 0;
     // libwebp filters rows on a second thread while it decodes the next; it ends with the call.
     config.options.use_threads = decoding_threads() > 1 ? 1 : 0;
-    config.options.scaled_width = width;
-    config.options.scaled_height = height;
+    config.options.scaled_width = size.width();
+    config.options.scaled_height = size.height();
     config.output.colorspace = qrgb_layout;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = image.bits();
@@ -189,7 +193,7 @@ StoredPicture decode_webp(std::span<const std::uint8_t> bytes)
     }
     // libwebp's still decoder refuses an animation's chunks, even around a single frame.
     if (!shape.animated) {
-        return upright_stored(decode_still(bytes, shape), shape);
+        return upright_stored(decode_still(bytes, shape, full_size(shape)), shape);
     }
     // The decoder keeps whole canvases of the full size: no reduction for an animation.
     if (!within_limits(shape.width, shape.height)) {
@@ -202,6 +206,38 @@ StoredPicture decode_webp(std::span<const std::uint8_t> bytes)
         return {};
     }
     return upright_stored(copy_canvas(canvas, shape), shape);
+}
+
+ReducedImage decode_webp_reduced(std::span<const std::uint8_t> bytes, QSize cover)
+{
+    const Shape shape = shape_of(bytes);
+    const QSize full = full_size(shape);
+    if (shape.orientation >= 5) {
+        cover.transpose();
+    }
+    // The largest reduction at which the held pixels still number half as many again as cover's
+    // across and down: held pixels of about the size of the shown ones would each straddle two
+    // of them (a phone's photo: 41 dB against the area average, 38 at the largest that covers).
+    // An animation's frames are decoded whole, and so is a picture with alpha: libwebp averages
+    // a lossy one's colours unweighted by their alpha, which darkens the edges of what shows.
+    const bool whole = shape.frames < 1 || shape.animated || shape.alpha;
+    const int reduction = whole || full.isEmpty() || cover.isEmpty()
+                              ? 1
+                              : std::min(2 * full.width() / (3 * cover.width()),
+                                         2 * full.height() / (3 * cover.height()));
+    if (reduction < 2) {
+        StoredPicture picture = decode_webp(bytes);
+        const QSize natural = picture.image.size();
+        return {std::move(picture.image), natural, 1, {}, std::move(picture.colours)};
+    }
+    const QSize held((full.width() + reduction - 1) / reduction,
+                     (full.height() + reduction - 1) / reduction);
+    StoredPicture picture = upright_stored(decode_still(bytes, shape, held), shape);
+    if (picture.image.isNull()) {
+        return {};
+    }
+    const QSize natural = shape.orientation >= 5 ? full.transposed() : full;
+    return {std::move(picture.image), natural, reduction, {}, std::move(picture.colours), true};
 }
 
 int webp_frame_count(std::span<const std::uint8_t> bytes)
