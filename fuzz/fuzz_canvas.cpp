@@ -60,8 +60,8 @@ constexpr std::array<tk::ControlEntry, 4> canvases{{
      .display_mode = DisplayMode::centred_fit},
 }};
 
-// Pictures are held with as few pixels as cover 4 x 3, so that most JPEG files are held reduced
-// and their natural pixels made only when a step needs them.
+// Pictures are held with few pixels that cover 4 x 3, so that most JPEG and WebP files are held
+// reduced and their natural pixels made only when a step needs them.
 const tk::WindowLayout window{.id = window_id,
                               .self_control = 0x100,
                               .title = "canvas fuzzing",

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!measured_right || tk::image_width({}, handle) != 0) {
         std::abort();
     }
-    // Held with as few pixels as cover 4 x 3: the reduced picture still stands for the whole
-    // natural one, with any spare part of a pixel at one end only.
+    // Held with few pixels that cover 4 x 3: the reduced picture still stands for the whole
+    // natural one, with any spare part of a pixel at one end only or spread evenly.
     const tk::ReducedImage reduced = tk::decode_reduced(bytes.span(), QSize(4, 3));
     const int r = reduced.reduction;
     const QSize held = reduced.image.size();

@@ -117,7 +117,7 @@ TEST_F(SharpTilesTest, EachTileShowsTheAreaAverageOfItsPiece)
                     {3000, 4000, Kind::jpeg, {8, 8, 4, 4}},
                     {2400, 1800, Kind::jpeg, {4, 2, 2, 2}},
                     {1601, 1203, Kind::jpeg_turned, {4, 2, 2, 2}},
-                    {2400, 1800, Kind::webp, {3, 2, 2, 1}},
+                    {2417, 1811, Kind::webp, {3, 2, 2, 1}},
                     {1601, 1203, Kind::webp_turned, {2, 2, 1, 1}},
                     {1200, 1600, Kind::png_p3, {1, 1, 1, 1}},
                     // An eighth would come a pixel short of covering the board across and down.
@@ -188,23 +188,34 @@ TEST_F(SharpTilesTest, TheBoardShowsNoSeamsAtAnyScale)
 TEST_F(SharpTilesTest, APictureHeldReducedReadsBackAtNaturalSize)
 {
     start_program();
-    const tk::PictureBytes file = file_of(3000, 4000, Kind::jpeg);
-    picture::take_picture(file);
-    ASSERT_GT(tk::testing::held_reduction(ids::参考图片图片框), 1);
-    const Pixels whole = tk::testing::decode(file);
-    EXPECT_EQ(tk::get_int(ids::画板1, Property::width), 3000);
-    EXPECT_EQ(tk::get_int(ids::画板1, Property::height), 4000);
-    // 画板2 holds the last piece cut, the spare one.
-    const tk::PictureBytes board = tk::canvas_image(ids::画板1);
-    const tk::PictureBytes spare = tk::canvas_image(ids::画板2);
-    EXPECT_TRUE(same_pixels(tk::testing::decode(spare), crop(whole, 2000, 3000, 1000, 1000)));
-    EXPECT_TRUE(same_pixels(tk::testing::decode(board), whole));
-    EXPECT_TRUE(same_pixels(tk::testing::backing(ids::画板1), whole));
-    // The same pixels dealt at natural size give the same files.
-    picture::take_picture(bmp_file(whole));
-    EXPECT_EQ(tk::testing::held_reduction(ids::参考图片图片框), 1);
-    EXPECT_EQ(board, tk::canvas_image(ids::画板1));
-    EXPECT_EQ(spare, tk::canvas_image(ids::画板2));
+    const struct {
+        Kind kind;
+        int width, height; // held reduced at 200 % too
+    } pictures[] = {{Kind::jpeg, 3000, 4000}, {Kind::webp, 2400, 3200}};
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(static_cast<int>(p.kind));
+        const tk::PictureBytes file = file_of(p.width, p.height, p.kind);
+        picture::take_picture(file);
+        ASSERT_GT(tk::testing::held_reduction(ids::参考图片图片框), 1);
+        const Pixels whole = tk::testing::decode(file);
+        EXPECT_EQ(tk::get_int(ids::画板1, Property::width), p.width);
+        EXPECT_EQ(tk::get_int(ids::画板1, Property::height), p.height);
+        // 画板2 holds the last piece cut, the spare one.
+        const tk::PictureBytes board = tk::canvas_image(ids::画板1);
+        const tk::PictureBytes spare = tk::canvas_image(ids::画板2);
+        const int piece_width = p.width / 3;
+        const int piece_height = p.height / 4;
+        EXPECT_TRUE(
+            same_pixels(tk::testing::decode(spare),
+                        crop(whole, 2 * piece_width, 3 * piece_height, piece_width, piece_height)));
+        EXPECT_TRUE(same_pixels(tk::testing::decode(board), whole));
+        EXPECT_TRUE(same_pixels(tk::testing::backing(ids::画板1), whole));
+        // The same pixels dealt at natural size give the same files.
+        picture::take_picture(bmp_file(whole));
+        EXPECT_EQ(tk::testing::held_reduction(ids::参考图片图片框), 1);
+        EXPECT_EQ(board, tk::canvas_image(ids::画板1));
+        EXPECT_EQ(spare, tk::canvas_image(ids::画板2));
+    }
 }
 
 // A picture held whole in its file's colours is turned into the screen's where it is shown, and

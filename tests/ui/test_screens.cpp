@@ -16,23 +16,39 @@ TEST_F(Screens, TheWindowOpensCentredOnThePrimaryScreen)
     EXPECT_EQ(tk::get_int(ids::主窗口, tk::Property::top), 231);
 }
 
-TEST_F(Screens, APictureIsBroughtToADenserScreenBeforeTheWindowPaintsThere)
+// The picture dealt at 100 %, held reduced on the board's 300 x 400 pixels, then the window
+// moved to the screen at 200 %, where the board has 600 x 800: the picture is held with fewer
+// reduced pixels before any paint, and its natural-size pixels are never made.
+void brought_to_the_denser_screen(const tk::PictureBytes& file, int reduction, int denser)
 {
-    // Held at an eighth on the board's 300 x 400 pixels, at a quarter on its 600 x 800.
-    const tk::PictureBytes file(
-        fixtures::jpeg(fixtures::four_colour(2400, 3200), fixtures::Jpeg::baseline));
     picture::take_picture(file);
     const tk::ControlRef tile = ids::tile_controls[0];
-    ASSERT_EQ(tk::testing::held_reduction(ids::参考图片图片框), 8);
+    ASSERT_EQ(tk::testing::held_reduction(ids::参考图片图片框), reduction);
     ASSERT_EQ(tk::testing::grab(tile).width, 100);
     const std::uint64_t natural_decodes = tk::testing::natural_size_decodes();
 
     tk::testing::move_window(2048 + 100, 100);
-    EXPECT_EQ(tk::testing::held_reduction(ids::参考图片图片框), 4);
-    EXPECT_EQ(tk::testing::held_reduction(tile), 4);
+    EXPECT_EQ(tk::testing::held_reduction(ids::参考图片图片框), denser);
+    EXPECT_EQ(tk::testing::held_reduction(tile), denser);
     const tk::testing::Pixels shown = tk::testing::grab(tile);
     EXPECT_EQ(shown.width, 200);
     EXPECT_EQ(tk::testing::natural_size_decodes(), natural_decodes);
+}
+
+TEST_F(Screens, APictureIsBroughtToADenserScreenBeforeTheWindowPaintsThere)
+{
+    // A JPEG at an eighth, then at a quarter.
+    brought_to_the_denser_screen(tk::PictureBytes(fixtures::jpeg(fixtures::four_colour(2400, 3200),
+                                                                 fixtures::Jpeg::baseline)),
+                                 8, 4);
+}
+
+TEST_F(Screens, AWebpKeepsHalfAsManyPixelsAgainOnTheDenserScreen)
+{
+    // At a half (650 x 867 pixels), then whole: 650 x 867 would cover 600 x 800, but with
+    // fewer than half as many pixels again.
+    brought_to_the_denser_screen(
+        tk::PictureBytes(fixtures::webp_lossy(fixtures::four_colour(1300, 1734))), 2, 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "toolkit/pictures/colour/colour.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace tk {
@@ -74,7 +75,11 @@ bool DecodedPicture::cover(QSize size) const
         return false;
     }
     const Whole& whole = *whole_;
-    if (whole.image.width() >= size.width() && whole.image.height() >= size.height()) {
+    // The held pixels serve while they cover the size; those spread evenly only while they are
+    // half as many again, as decode_reduced gives them.
+    const int wanted = whole.evenly ? 3 : 2;
+    if (2 * std::int64_t{whole.image.width()} >= wanted * std::int64_t{size.width()} &&
+        2 * std::int64_t{whole.image.height()} >= wanted * std::int64_t{size.height()}) {
         return false;
     }
     ReducedImage again = decode_reduced(*whole.bytes, size);

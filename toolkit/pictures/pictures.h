@@ -100,10 +100,11 @@ struct ReducedImage {
     std::shared_ptr<const ColourStep> colours;
     bool evenly = false;
 };
-// As decode_image, except that a JPEG comes at the largest reduction (2, 4 or 8) at which it
-// still has at least cover's pixels across and down, and an opaque still WebP at the largest at
-// which it has half as many again (spread evenly), upright (an empty cover asks for none), and
-// that a picture held whole may come in its file's colours, with the step still to come.
+// As decode_image, except that a picture may come reduced, upright (an empty cover asks for
+// no reduction): a JPEG at the largest reduction (2, 4 or 8) at which it still has at least
+// cover's pixels across and down; an opaque still WebP at the largest whole one at which it
+// has at least half as many again, spread evenly. A picture held whole may come in its file's
+// colours, with the step still to come.
 ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover);
 
 // The number of frames of a picture: more than 1 for an animated GIF, WebP or AVIF sequence,

@@ -7,13 +7,11 @@
 #include "toolkit/pictures/colour/colour.h"
 #include "toolkit/pictures/formats/jpeg_markers.h"
 
-#include <algorithm>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h uses FILE and size_t without declaring them
 #include <memory>
 #include <new>
 #include <utility>
-#include <vector>
 
 #include <jpeglib.h>
 

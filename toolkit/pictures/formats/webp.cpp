@@ -1,6 +1,6 @@
-// WebP decoding through libwebp: still pictures, the first frame of an animation, and the
-// frames of an animation one after another, turned upright as the EXIF chunk says, with the
-// step into the screen's colours that the ICCP chunk describes.
+// WebP decoding through libwebp: still pictures, whole or reduced as they decode, the first
+// frame of an animation, and the frames of an animation one after another, turned upright as
+// the EXIF chunk says, with the step into the screen's colours that the ICCP chunk describes.
 #include "toolkit/pictures/formats/formats.h"
 
 #include "toolkit/pictures/colour/colour.h"
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 
 namespace tk {
@@ -221,10 +222,11 @@ ReducedImage decode_webp_reduced(std::span<const std::uint8_t> bytes, QSize cove
     // An animation's frames are decoded whole, and so is a picture with alpha: libwebp averages
     // a lossy one's colours unweighted by their alpha, which darkens the edges of what shows.
     const bool whole = shape.frames < 1 || shape.animated || shape.alpha;
-    const int reduction = whole || full.isEmpty() || cover.isEmpty()
-                              ? 1
-                              : std::min(2 * full.width() / (3 * cover.width()),
-                                         2 * full.height() / (3 * cover.height()));
+    const auto reduction = static_cast<int>(
+        whole || full.isEmpty() || cover.isEmpty()
+            ? 1
+            : std::min(2 * std::int64_t{full.width()} / (3 * std::int64_t{cover.width()}),
+                       2 * std::int64_t{full.height()} / (3 * std::int64_t{cover.height()})));
     if (reduction < 2) {
         StoredPicture picture = decode_webp(bytes);
         const QSize natural = picture.image.size();
