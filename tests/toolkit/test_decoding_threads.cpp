@@ -160,6 +160,7 @@ std::ptrdiff_t threads_now()
 // than idle on for half a minute as Qt's pool lets them by default.
 TEST_F(DecodingThreads, QtsHelperThreadsEndWithTheirWork)
 {
+    tk::testing::grab(test_window::box); // whatever threads a first paint starts for good
     const std::ptrdiff_t before = threads_now();
     tk::set_property(test_window::box, tk::Property::picture,
                      tk::PictureBytes(fixtures::bmp24(fixtures::four_colour(1600, 1200))));

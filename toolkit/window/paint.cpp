@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPalette>
 
+#include <cmath>
+
 namespace tk {
 
 QColor to_qcolor(Colour colour)
@@ -55,11 +57,18 @@ QImage resource_image(const Resource& resource)
 
 namespace {
 
-// The picture repeated from the area's top-left corner, one copy a tile, as drawTiledPixmap
-// draws it: Qt's own tiling spreads each paint over a pool of threads that outlive it.
+// The picture repeated from the area's top-left corner. A few large tiles (the window's skin)
+// are drawn a copy a tile, which gives drawTiledPixmap's pixels without its conversion into a
+// pixmap and its spreading over Qt's threads at every paint; many small ones are left to it.
 void paint_tiled(QPainter& painter, const QImage& picture, QRect area)
 {
     const QSizeF tile = picture.deviceIndependentSize();
+    constexpr double most_copies = 16;
+    if (std::ceil(area.width() / tile.width()) * std::ceil(area.height() / tile.height()) >
+        most_copies) {
+        painter.drawTiledPixmap(area, QPixmap::fromImage(picture));
+        return;
+    }
     painter.save();
     painter.setClipRect(area, Qt::IntersectClip);
     for (int row = 0; row * tile.height() < area.height(); ++row) {

@@ -325,7 +325,7 @@ void start_runtime()
     const FontsReadAhead fonts;
     rt.app = new QApplication(argc, argv);
     // Qt spreads large stretches, conversions and fills over the threads of its global pool,
-    // which would idle on for half a minute after: they end with their work, as ours do.
+    // which would idle on for half a minute after: they end as soon as their work is done.
     QThreadPool::globalInstance()->setExpiryTimeout(0);
     QApplication::setQuitOnLastWindowClosed(false);
     install_translations();
