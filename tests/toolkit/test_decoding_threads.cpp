@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -148,25 +145,6 @@ TEST_F(DecodingThreads, ASingleCodedHeicIsLibheifsOwnDecodeOnTheCores)
         ASSERT_EQ(decoded.height, libheifs.height);
         EXPECT_TRUE(decoded.rgb == libheifs.rgb);
     }
-}
-
-std::ptrdiff_t threads_now()
-{
-    const std::filesystem::directory_iterator tasks("/proc/self/task");
-    return std::distance(begin(tasks), end(tasks));
-}
-
-// Qt stretches a large picture on threads of its own as well: they end with the work, rather
-// than idle on for half a minute as Qt's pool lets them by default.
-TEST_F(DecodingThreads, QtsHelperThreadsEndWithTheirWork)
-{
-    tk::testing::grab(test_window::box); // whatever threads a first paint starts for good
-    const std::ptrdiff_t before = threads_now();
-    tk::set_property(test_window::box, tk::Property::picture,
-                     tk::PictureBytes(fixtures::bmp24(fixtures::four_colour(1600, 1200))));
-    ASSERT_EQ(tk::testing::grab(test_window::box).width, 40);
-    EXPECT_TRUE(
-        test_window::wait_until([&] { return threads_now() <= before; }, std::chrono::seconds(2)));
 }
 
 TEST(DecodingThreadCount, FollowsTheMachineUnlessSet)

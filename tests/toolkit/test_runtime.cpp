@@ -1,4 +1,5 @@
-// Modal message boxes, the open-file dialog, deferred window destruction and the exit routine.
+// Modal message boxes, the open-file dialog, deferred window destruction, the exit routine and
+// Qt's helper threads.
 #include "tests/toolkit/fixtures.h"
 #include "tests/toolkit/temp_folder.h"
 #include "tests/toolkit/test_window.h"
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -161,6 +165,25 @@ TEST_F(ToolkitRuntime, ExitRoutineRunsOnceAfterTheEventLoopEnds)
     EXPECT_EQ(exits, 1);
     EXPECT_EQ(tk::run_event_loop(), 0);
     EXPECT_EQ(exits, 1);
+}
+
+std::ptrdiff_t threads_now()
+{
+    const fs::directory_iterator tasks("/proc/self/task");
+    return std::distance(begin(tasks), end(tasks));
+}
+
+// Qt stretches a large picture on the threads of its pool: they end with the work, rather than
+// idle on for half a minute as Qt's pool lets them by default. (Not in the ThreadSanitizer set:
+// Qt, built without it, hands its tasks to those threads where the sanitizer cannot see.)
+TEST_F(ToolkitRuntime, QtsHelperThreadsEndWithTheirWork)
+{
+    tk::testing::grab(box); // whatever threads a first paint starts for good
+    const std::ptrdiff_t before = threads_now();
+    tk::set_property(box, Property::picture,
+                     tk::PictureBytes(fixtures::bmp24(fixtures::four_colour(1600, 1200))));
+    ASSERT_EQ(tk::testing::grab(box).width, 40);
+    EXPECT_TRUE(wait_until([&] { return threads_now() <= before; }, std::chrono::seconds(2)));
 }
 
 } // namespace
