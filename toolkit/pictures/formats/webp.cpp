@@ -106,6 +106,12 @@ StoredPicture upright_stored(QImage image, const Shape& shape)
                      ColourStep(shape.colour, Stored::rgb));
 }
 
+// A size divided by the divisor across and down, rounded up.
+QSize divided(QSize size, int divisor)
+{
+    return {(size.width() + divisor - 1) / divisor, (size.height() + divisor - 1) / divisor};
+}
+
 // The size a still picture is decoded at in full: its own, or reduced by 2, 4 or 8 where that
 // is over the limits (WebP allows 16383 x 16383); empty where even 8 is too little.
 QSize full_size(const Shape& shape)
@@ -115,7 +121,7 @@ QSize full_size(const Shape& shape)
         if (within_limits(size.width(), size.height())) {
             break;
         }
-        size = QSize((shape.width + divisor - 1) / divisor, (shape.height + divisor - 1) / divisor);
+        size = divided(QSize(shape.width, shape.height), divisor);
     }
     return within_limits(size.width(), size.height()) ? size : QSize();
 }
@@ -184,11 +190,9 @@ private:
     int last_timestamp_ = 0;
 };
 
-} // namespace
-
-StoredPicture decode_webp(std::span<const std::uint8_t> bytes)
+// The first frame of the picture that the container describes so, at its full size.
+StoredPicture decode_whole(std::span<const std::uint8_t> bytes, const Shape& shape)
 {
-    const Shape shape = shape_of(bytes);
     if (shape.frames < 1) {
         return {};
     }
@@ -207,6 +211,13 @@ StoredPicture decode_webp(std::span<const std::uint8_t> bytes)
         return {};
     }
     return upright_stored(copy_canvas(canvas, shape), shape);
+}
+
+} // namespace
+
+StoredPicture decode_webp(std::span<const std::uint8_t> bytes)
+{
+    return decode_whole(bytes, shape_of(bytes));
 }
 
 ReducedImage decode_webp_reduced(std::span<const std::uint8_t> bytes, QSize cover)
@@ -228,13 +239,12 @@ ReducedImage decode_webp_reduced(std::span<const std::uint8_t> bytes, QSize cove
             : std::min(2 * std::int64_t{full.width()} / (3 * std::int64_t{cover.width()}),
                        2 * std::int64_t{full.height()} / (3 * std::int64_t{cover.height()})));
     if (reduction < 2) {
-        StoredPicture picture = decode_webp(bytes);
+        StoredPicture picture = decode_whole(bytes, shape);
         const QSize natural = picture.image.size();
         return {std::move(picture.image), natural, 1, {}, std::move(picture.colours)};
     }
-    const QSize held((full.width() + reduction - 1) / reduction,
-                     (full.height() + reduction - 1) / reduction);
-    StoredPicture picture = upright_stored(decode_still(bytes, shape, held), shape);
+    StoredPicture picture =
+        upright_stored(decode_still(bytes, shape, divided(full, reduction)), shape);
     if (picture.image.isNull()) {
         return {};
     }
