@@ -10,6 +10,7 @@
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -150,19 +151,30 @@ bool layers_within_limits(std::span<const std::uint8_t> bytes)
 }
 
 // libjxl's RGBA bytes brought into Qt's order where they stand, in bands of rows on the cores:
-// a copy would add the picture's size to the peak, and its page faults to the time.
+// a copy would add the picture's size to the peak, and its page faults to the time. Qt's
+// ARGB32 is the word 0xAARRGGBB; RGBA bytes read as a word are 0xAABBGGRR on a little-endian
+// machine, where red and blue change places, and 0xRRGGBBAA on a big-endian one, where the
+// word turns by a byte. One word at a time, which compilers turn into vector shuffles.
 QImage in_qt_order(QImage rgba, bool alpha)
 {
     std::uint8_t* const bits = rgba.bits();
     const auto stride = static_cast<std::size_t>(rgba.bytesPerLine());
-    const int width = rgba.width();
-    in_bands(rgba.height(), std::int64_t{width} * rgba.height(), [&](int first, int end) {
+    const auto width = static_cast<std::size_t>(rgba.width());
+    in_bands(rgba.height(), std::int64_t{rgba.width()} * rgba.height(), [=](int first, int end) {
+        // Read once: the writes go through bytes, which could be the closure's as far as the
+        // compiler knows, and a bound read again each pixel keeps the loop from vectors.
+        const std::size_t count = width;
         for (int y = first; y < end; ++y) {
             std::uint8_t* const row = bits + stride * static_cast<std::size_t>(y);
-            for (int x = 0; x < width; ++x) {
-                std::uint8_t* const p = row + std::ptrdiff_t{4} * x;
-                const QRgb pixel = qRgba(p[0], p[1], p[2], p[3]);
-                std::memcpy(p, &pixel, sizeof pixel);
+            for (std::size_t x = 0; x < count; ++x) {
+                std::uint32_t word = 0;
+                std::memcpy(&word, row + 4 * x, sizeof word);
+                if constexpr (std::endian::native == std::endian::little) {
+                    word = (word & 0xFF00FF00U) | ((word >> 16) & 0xFFU) | ((word & 0xFFU) << 16);
+                } else {
+                    word = std::rotr(word, 8);
+                }
+                std::memcpy(row + 4 * x, &word, sizeof word);
             }
         }
     });
