@@ -153,16 +153,16 @@ bool layers_within_limits(std::span<const std::uint8_t> bytes)
 // libjxl's RGBA bytes brought into Qt's order where they stand, in bands of rows on the cores:
 // a copy would add the picture's size to the peak, and its page faults to the time. Qt's
 // ARGB32 is the word 0xAARRGGBB; RGBA bytes read as a word are 0xAABBGGRR on a little-endian
-// machine, where red and blue change places, and 0xRRGGBBAA on a big-endian one, where the
-// word turns by a byte. One word at a time, which compilers turn into vector shuffles.
+// machine, where red and blue change places, and 0xRRGGBBAA on a big-endian one, which
+// rotates right by a byte. One word at a time, which compilers turn into vector shuffles.
 QImage in_qt_order(QImage rgba, bool alpha)
 {
     std::uint8_t* const bits = rgba.bits();
     const auto stride = static_cast<std::size_t>(rgba.bytesPerLine());
     const auto width = static_cast<std::size_t>(rgba.width());
     in_bands(rgba.height(), std::int64_t{rgba.width()} * rgba.height(), [=](int first, int end) {
-        // Read once: the writes go through bytes, which could be the closure's as far as the
-        // compiler knows, and a bound read again each pixel keeps the loop from vectors.
+        // Held in a local: stores through a byte pointer could alias the closure's copy of the
+        // width, and a bound read again at every pixel keeps the loop from vectors.
         const std::size_t count = width;
         for (int y = first; y < end; ++y) {
             std::uint8_t* const row = bits + stride * static_cast<std::size_t>(y);
