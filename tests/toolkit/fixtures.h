@@ -116,6 +116,9 @@ Bytes heif_grid(const Bytes& tile, int rows, int columns, std::uint32_t width,
                 std::uint32_t height);
 // Lossless, with the orientation in the codestream header, in sRGB or with the ICC profile.
 Bytes jxl(const Pixels& picture, int orientation = 1, const Bytes& icc = {});
+// Lossless in sRGB, each pixel with its alpha from alpha (one value a pixel, colours not
+// multiplied by it).
+Bytes jxl_with_alpha(const Pixels& picture, const std::vector<std::uint8_t>& alpha);
 // A grey picture of width x height whose one layer, of its own size, the codestream crops to.
 Bytes jxl_layer(int width, int height, int layer_width, int layer_height);
 // A JPEG, PNG or WebP file with an Exif block that records the orientation (1 to 8).

@@ -62,6 +62,36 @@ Bytes jxl(const Pixels& picture, int orientation, const Bytes& icc)
     return output(*encoder);
 }
 
+Bytes jxl_with_alpha(const Pixels& picture, const std::vector<std::uint8_t>& alpha)
+{
+    const Encoder encoder(JxlEncoderCreate(nullptr), JxlEncoderDestroy);
+    JxlBasicInfo info{};
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = static_cast<std::uint32_t>(picture.width);
+    info.ysize = static_cast<std::uint32_t>(picture.height);
+    info.bits_per_sample = 8;
+    info.uses_original_profile = JXL_TRUE;
+    info.num_extra_channels = 1;
+    info.alpha_bits = 8;
+    JxlColorEncoding colour{};
+    JxlColorEncodingSetToSRGB(&colour, JXL_FALSE);
+    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
+    const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    const std::vector<std::uint8_t> rgb = rgb_bytes(picture);
+    std::vector<std::uint8_t> rgba;
+    for (std::size_t i = 0; i < alpha.size(); ++i) {
+        rgba.insert(rgba.end(), {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], alpha[i]});
+    }
+    if (rgba.size() != rgb.size() / 3 * 4 ||
+        JxlEncoderSetBasicInfo(encoder.get(), &info) != JXL_ENC_SUCCESS ||
+        JxlEncoderSetColorEncoding(encoder.get(), &colour) != JXL_ENC_SUCCESS ||
+        JxlEncoderSetFrameLossless(settings, JXL_TRUE) != JXL_ENC_SUCCESS ||
+        JxlEncoderAddImageFrame(settings, &format, rgba.data(), rgba.size()) != JXL_ENC_SUCCESS) {
+        throw std::runtime_error("JPEG XL encoding failed");
+    }
+    return output(*encoder);
+}
+
 Bytes jxl_layer(int width, int height, int layer_width, int layer_height)
 {
     const Encoder encoder(JxlEncoderCreate(nullptr), JxlEncoderDestroy);

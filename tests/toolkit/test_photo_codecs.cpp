@@ -91,6 +91,47 @@ std::vector<std::uint8_t> jxl_alpha(const fixtures::Bytes& file, QSize& size)
     }
 }
 
+// Each pixel comes as the word Qt's 32-bit formats hold, 0xAARRGGBB: red and blue in their
+// places, the alpha as the file has it, and opaque pixels with all alpha bits set, as RGB32
+// needs them. One thread, as below: libjxl's threads are left to the threads test.
+TEST(PhotoCodecsModule, AJpegXlComesInQtsWordsWithItsAlpha)
+{
+    std::string why;
+    const tk::PhotoCodecs* codecs = tk::load_photo_codecs(TAVELIN_TEST_PHOTO_CODECS, why);
+    ASSERT_NE(codecs, nullptr) << why;
+    codecs->configure({{}, 1});
+    const fixtures::Pixels picture = fixtures::four_colour(64, 33);
+    std::vector<std::uint8_t> alpha;
+    for (std::size_t i = 0; i < picture.rgb.size(); ++i) {
+        alpha.push_back(static_cast<std::uint8_t>(1 + i % 255));
+    }
+    const struct {
+        const char* what;
+        fixtures::Bytes file;
+        QImage::Format format;
+        std::vector<std::uint8_t> alpha;
+    } cases[] = {
+        {"opaque", fixtures::jxl(picture), QImage::Format_RGB32,
+         std::vector<std::uint8_t>(picture.rgb.size(), 255)},
+        {"with alpha", fixtures::jxl_with_alpha(picture, alpha), QImage::Format_ARGB32, alpha},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage decoded = codecs->decode_jxl(c.file).image;
+        ASSERT_EQ(decoded.size(), QSize(picture.width, picture.height));
+        ASSERT_EQ(decoded.format(), c.format);
+        int wrong = 0;
+        for (int y = 0; y < decoded.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(decoded.constScanLine(y));
+            for (int x = 0; x < decoded.width(); ++x) {
+                const auto i = static_cast<std::size_t>(y * picture.width + x);
+                wrong += row[x] != ((QRgb{c.alpha[i]} << 24) | picture.rgb[i]) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // libjxl's bytes in RGBA order become Qt's ARGB32, each pixel's alpha with it, whether the file
 // stores its colours multiplied by their alpha or not.
 TEST(PhotoCodecsModule, AJpegXlKeepsTheAlphaLibjxlGivesIt)
