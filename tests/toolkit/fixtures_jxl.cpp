@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace fixtures {
 
@@ -34,9 +35,10 @@ Bytes output(JxlEncoder& encoder)
     }
 }
 
-} // namespace
-
-Bytes jxl(const Pixels& picture, int orientation, const Bytes& icc)
+// Lossless at 8 bits, in sRGB or with the ICC profile; with an alpha channel of these values,
+// one a pixel, unless there are none.
+Bytes lossless(const Pixels& picture, int orientation, const Bytes& icc,
+               const std::vector<std::uint8_t>& alpha)
 {
     const Encoder encoder(JxlEncoderCreate(nullptr), JxlEncoderDestroy);
     JxlBasicInfo info{};
@@ -46,50 +48,46 @@ Bytes jxl(const Pixels& picture, int orientation, const Bytes& icc)
     info.bits_per_sample = 8;
     info.uses_original_profile = JXL_TRUE;
     info.orientation = static_cast<JxlOrientation>(orientation);
+    std::vector<std::uint8_t> samples = rgb_bytes(picture);
+    if (!alpha.empty()) {
+        if (alpha.size() != picture.rgb.size()) {
+            throw std::invalid_argument("JPEG XL fixture: one alpha value a pixel");
+        }
+        info.num_extra_channels = 1;
+        info.alpha_bits = 8;
+        std::vector<std::uint8_t> rgba;
+        for (std::size_t i = 0; i < alpha.size(); ++i) {
+            rgba.insert(rgba.end(),
+                        {samples[3 * i], samples[3 * i + 1], samples[3 * i + 2], alpha[i]});
+        }
+        samples = std::move(rgba);
+    }
     JxlColorEncoding colour{};
     JxlColorEncodingSetToSRGB(&colour, JXL_FALSE);
     JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
-    const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-    const std::vector<std::uint8_t> rgb = rgb_bytes(picture);
+    const JxlPixelFormat format{alpha.empty() ? 3U : 4U, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     if (JxlEncoderSetBasicInfo(encoder.get(), &info) != JXL_ENC_SUCCESS ||
         (icc.empty()
              ? JxlEncoderSetColorEncoding(encoder.get(), &colour)
              : JxlEncoderSetICCProfile(encoder.get(), icc.data(), icc.size())) != JXL_ENC_SUCCESS ||
         JxlEncoderSetFrameLossless(settings, JXL_TRUE) != JXL_ENC_SUCCESS ||
-        JxlEncoderAddImageFrame(settings, &format, rgb.data(), rgb.size()) != JXL_ENC_SUCCESS) {
+        JxlEncoderAddImageFrame(settings, &format, samples.data(), samples.size()) !=
+            JXL_ENC_SUCCESS) {
         throw std::runtime_error("JPEG XL encoding failed");
     }
     return output(*encoder);
 }
 
+} // namespace
+
+Bytes jxl(const Pixels& picture, int orientation, const Bytes& icc)
+{
+    return lossless(picture, orientation, icc, {});
+}
+
 Bytes jxl_with_alpha(const Pixels& picture, const std::vector<std::uint8_t>& alpha)
 {
-    const Encoder encoder(JxlEncoderCreate(nullptr), JxlEncoderDestroy);
-    JxlBasicInfo info{};
-    JxlEncoderInitBasicInfo(&info);
-    info.xsize = static_cast<std::uint32_t>(picture.width);
-    info.ysize = static_cast<std::uint32_t>(picture.height);
-    info.bits_per_sample = 8;
-    info.uses_original_profile = JXL_TRUE;
-    info.num_extra_channels = 1;
-    info.alpha_bits = 8;
-    JxlColorEncoding colour{};
-    JxlColorEncodingSetToSRGB(&colour, JXL_FALSE);
-    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
-    const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-    const std::vector<std::uint8_t> rgb = rgb_bytes(picture);
-    std::vector<std::uint8_t> rgba;
-    for (std::size_t i = 0; i < alpha.size(); ++i) {
-        rgba.insert(rgba.end(), {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], alpha[i]});
-    }
-    if (rgba.size() != rgb.size() / 3 * 4 ||
-        JxlEncoderSetBasicInfo(encoder.get(), &info) != JXL_ENC_SUCCESS ||
-        JxlEncoderSetColorEncoding(encoder.get(), &colour) != JXL_ENC_SUCCESS ||
-        JxlEncoderSetFrameLossless(settings, JXL_TRUE) != JXL_ENC_SUCCESS ||
-        JxlEncoderAddImageFrame(settings, &format, rgba.data(), rgba.size()) != JXL_ENC_SUCCESS) {
-        throw std::runtime_error("JPEG XL encoding failed");
-    }
-    return output(*encoder);
+    return lossless(picture, 1, {}, alpha);
 }
 
 Bytes jxl_layer(int width, int height, int layer_width, int layer_height)
