@@ -130,7 +130,7 @@ Bytes claim_heif_size(Bytes heif, std::uint32_t width, std::uint32_t height);
 Bytes jxl_header(std::uint32_t width, std::uint32_t height);
 
 // Profiles made with lcms2: matrix and tone curve, as cameras and phones write them.
-enum class Gamut : std::uint8_t { display_p3, adobe_rgb, pro_photo, bt2020, grey_gamma_1_8 };
+enum class Gamut : std::uint8_t { srgb, display_p3, adobe_rgb, pro_photo, bt2020, grey_gamma_1_8 };
 Bytes icc_profile(Gamut gamut);
 // The file with the profile as its format carries it: in numbered APP2 parts of at most
 // part_size bytes, in an iCCP chunk, or in an ICCP chunk.

@@ -81,6 +81,8 @@ Bytes icc_profile(Gamut gamut)
 {
     const cmsCIExyY d65{0.3127, 0.3290, 1.0};
     switch (gamut) {
+    case Gamut::srgb:
+        return saved(Profile(cmsCreate_sRGBProfile()));
     case Gamut::display_p3:
         return saved(rgb_profile(d65, {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}},
                                  srgb_curve()));

@@ -114,6 +114,31 @@ TEST_F(ToolkitCanvas, ImageOfAZeroSizedCanvasIsItsOnePixel)
     EXPECT_EQ(image.at(0, 0), source.at(0, 0));
 }
 
+// A transparent picture over the whole canvas is painted over the canvas's colour, whether its
+// colours are still to be turned into the screen's (any tagged picture) or not: the backing,
+// and so the canvas's BMP file, shows the composite.
+TEST_F(ToolkitCanvas, ATransparentPictureIsPaintedOverTheCanvasColourTaggedOrNot)
+{
+    const fixtures::Bytes png = fixtures::png(source, fixtures::Png::rgba);
+    tk::set_property(plain_canvas, Property::background_picture, tk::PictureBytes(png));
+    const Pixels untagged = tk::testing::backing(plain_canvas);
+    ASSERT_NE(untagged.at(1, 0), source.at(1, 0)); // half transparent: a blend
+
+    tk::set_property(plain_canvas, Property::background_picture,
+                     tk::PictureBytes(fixtures::with_png_icc(
+                         png, fixtures::icc_profile(fixtures::Gamut::srgb))));
+    const Pixels tagged = tk::testing::backing(plain_canvas);
+    const Pixels file = tk::testing::decode(tk::canvas_image(plain_canvas));
+    ASSERT_EQ(tagged.width, untagged.width);
+    for (int y = 0; y < tagged.height; ++y) {
+        for (int x = 0; x < tagged.width; ++x) {
+            EXPECT_LE(fixtures::channel_gap(tagged.at(x, y), untagged.at(x, y)), 1)
+                << x << "," << y;
+            EXPECT_EQ(file.at(x, y), tagged.at(x, y)) << x << "," << y;
+        }
+    }
+}
+
 // move_control changes the drawing area as width and height writes do: the backing
 // follows, and what a shrink cut off stays gone, looked at in between or not.
 TEST_F(ToolkitCanvas, BackingFollowsTheSizesGivenByMoveControl)

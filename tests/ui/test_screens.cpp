@@ -51,4 +51,37 @@ TEST_F(Screens, AWebpKeepsHalfAsManyPixelsAgainOnTheDenserScreen)
         tk::PictureBytes(fixtures::webp_lossy(fixtures::four_colour(1300, 1734))), 2, 1);
 }
 
+// Pictures held whole with their colours still to be turned, which a move asks to cover more
+// than they have: they stay held whole, and show the picture on the new screen.
+TEST_F(Screens, APictureHeldWholeInItsFilesColoursCoversAnyScreenItMovesTo)
+{
+    const fixtures::Bytes p3 = fixtures::icc_profile(fixtures::Gamut::display_p3);
+    struct Case {
+        const char* what;
+        fixtures::Bytes file;
+        int x;
+        int tile_width;
+    };
+    const Case cases[] = {
+        {"a JPEG that a half would not cover, to the denser screen",
+         fixtures::with_jpeg_icc(
+             fixtures::jpeg(fixtures::four_colour(1024, 768), fixtures::Jpeg::baseline), p3),
+         2048 + 100, 200},
+        {"a PNG smaller than the board, to another screen at 100 %",
+         fixtures::with_png_icc(fixtures::png(fixtures::four_colour(200, 300), fixtures::Png::rgb),
+                                p3),
+         100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tk::testing::move_window(1024 + 100, 150);
+        picture::take_picture(tk::PictureBytes(c.file));
+        const tk::ControlRef tile = ids::tile_controls[0];
+        ASSERT_EQ(tk::testing::held_reduction(ids::参考图片图片框), 1);
+        tk::testing::move_window(c.x, 100);
+        EXPECT_EQ(tk::testing::held_reduction(tile), 1);
+        EXPECT_EQ(tk::testing::grab(tile).width, c.tile_width);
+    }
+}
+
 } // namespace

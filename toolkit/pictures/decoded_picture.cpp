@@ -39,9 +39,14 @@ DecodedPicture::DecodedPicture(ReducedImage decoded,
                                                  std::move(decoded.colours)});
 }
 
+bool DecodedPicture::held_whole() const
+{
+    return whole_ && (whole_->reduction == 1 || !whole_->natural_image.isNull());
+}
+
 bool DecodedPicture::at_natural_size() const
 {
-    return whole_ && (whole_->reduction == 1 ? !whole_->colours : !whole_->natural_image.isNull());
+    return held_whole() && !(whole_->reduction == 1 && whole_->colours);
 }
 
 QImage DecodedPicture::natural() const
@@ -57,9 +62,13 @@ QImage DecodedPicture::natural() const
     if (whole.reduction > 1 && whole.natural_image.isNull()) {
         ++natural_decodes;
         whole.natural_image = decode_image(*whole.bytes);
-        // The same bytes decoded before; should they fail now, the picture still has its size.
+        // The same bytes decoded before; should they fail now (or come reduced again, as a
+        // picture beyond the limits does), the held pixels stretched stand in, turned as they are.
         if (whole.natural_image.size() != whole.natural) {
             whole.natural_image = whole.image.scaled(whole.natural);
+            if (whole.colours) {
+                whole.colours->apply(whole.natural_image);
+            }
         }
     }
     const QImage& pixels = whole.reduction > 1 ? whole.natural_image : whole.image;
@@ -71,7 +80,8 @@ QImage DecodedPicture::natural() const
 
 bool DecodedPicture::cover(QSize size) const
 {
-    if (!whole_ || at_natural_size() || size.isEmpty()) {
+    // Only a picture held reduced has more pixels to give; its bytes are kept for that.
+    if (!whole_ || held_whole() || size.isEmpty()) {
         return false;
     }
     const Whole& whole = *whole_;
@@ -110,7 +120,7 @@ QImage DecodedPicture::stretched(QSize size) const
         return {};
     }
     const Whole& whole = *whole_;
-    if (!at_natural_size() && whole.reduction > 1) {
+    if (!held_whole()) {
         // The reduced pixels serve as long as they are as many as the size's, give or take the
         // one that the rounding of a piece's or a device's size may cost.
         const QRectF reduced = held_area(whole);
@@ -141,10 +151,6 @@ QRectF DecodedPicture::held_area(const Whole& whole) const
 QImage DecodedPicture::in_screen_colours(QImage stretched) const
 {
     if (whole_->colours) {
-        if (stretched.format() != QImage::Format_RGB32 &&
-            stretched.format() != QImage::Format_ARGB32) {
-            stretched = stretched.convertToFormat(QImage::Format_ARGB32);
-        }
         whole_->colours->apply(stretched);
     }
     return stretched;

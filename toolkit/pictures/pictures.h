@@ -127,13 +127,18 @@ struct DecodedPicture {
     [[nodiscard]] bool is_null() const { return !whole_; }
     [[nodiscard]] QSize size() const { return area_.size(); }
     [[nodiscard]] int frame_count() const { return frame_count_; }
-    // True when its natural-size pixels are at hand, in the screen's colours: decoded so, or
-    // made already.
+    // True when it holds all its natural-size pixels: decoded whole, or made since. Such a
+    // picture covers any size, whatever colours its pixels are still in.
+    [[nodiscard]] bool held_whole() const;
+    // True when its natural-size pixels are at hand, in the screen's colours: held whole, and
+    // nothing left to turn.
     [[nodiscard]] bool at_natural_size() const;
+    // True when every pixel is opaque (a picture held reduced always is).
+    [[nodiscard]] bool opaque() const { return whole_ && !whole_->image.hasAlphaChannel(); }
     // How many times fewer pixels across and down the picture holds than it has (1: none fewer).
     [[nodiscard]] int held_reduction() const
     {
-        return !whole_ || at_natural_size() ? 1 : whole_->reduction;
+        return !whole_ || held_whole() ? 1 : whole_->reduction;
     }
     // The picture's pixels at natural size, opaque or not as decoded (those of a part look onto
     // the whole's).

@@ -96,11 +96,12 @@ private:
         const auto picture = decoded(bytes);
         background_ = picture->is_null() ? PictureBytes{} : bytes;
         // An opaque picture that lies at natural size over the whole canvas becomes the
-        // backing itself, shared with everyone else who holds the decoded picture.
+        // backing itself, shared with everyone else who holds the decoded picture: unmade
+        // while its natural-size pixels are still to be decoded or turned.
         const QSize size = picture->size();
         const Placement at = place_picture(entry().display_mode, size.width(), size.height(),
                                            wanted_size().width(), wanted_size().height());
-        if (!picture->is_null() && size == wanted_size() &&
+        if (!picture->is_null() && picture->opaque() && size == wanted_size() &&
             at == Placement{0, 0, size.width(), size.height()}) {
             if (!picture->at_natural_size()) {
                 show_unmade(picture);
@@ -113,7 +114,8 @@ private:
                 return;
             }
         }
-        // The picture is painted over the background colour, so the old content is not made.
+        // A transparent picture is painted over the background colour, so the old content is
+        // not made.
         unmade_.reset();
         QPainter painter(&backing());
         paint_picture(painter, picture->natural(), entry().display_mode, backing_.rect(),
