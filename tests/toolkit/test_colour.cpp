@@ -3,6 +3,7 @@
 // what no file describes, or describes with a profile that cannot be used, is left as stored.
 #include "tests/toolkit/colour_checks.h"
 #include "tests/toolkit/test_window.h"
+#include "toolkit/pictures/colour/colour.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -267,6 +268,27 @@ TEST_F(ToolkitColour, CmykWithItsProfileIsShownAsLcms2RendersItsInks)
     const Gap g = gap(shown, wanted);
     EXPECT_LE(g.mean, 0.5);
     EXPECT_LE(g.worst, 2.0);
+}
+
+// The step turns an image of a format it does not work in itself (one that a stretch or a
+// stand-in for natural-size pixels may give) rather than leave it in its file's colours.
+TEST_F(ToolkitColour, TheStepTurnsAnImageOfAnyFormat)
+{
+    const Bytes p3 = fixtures::icc_profile(Gamut::display_p3);
+    const Bytes file = fixtures::with_png_icc(
+        fixtures::png(fixtures::solid(4, 4, 0x20C040), fixtures::Png::rgb), p3);
+    const std::uint32_t shown = tk::testing::decode(tk::PictureBytes(file)).at(0, 0);
+    ASSERT_GT(fixtures::channel_gap(shown, 0x20C040), 8); // the step is there to be seen
+    for (const QImage::Format format :
+         {QImage::Format_RGB888, QImage::Format_RGBA8888, QImage::Format_ARGB32_Premultiplied}) {
+        SCOPED_TRACE(format);
+        QImage packed(4, 4, format);
+        packed.fill(QColor(0x20, 0xC0, 0x40));
+        tk::ColourStep({p3, {}}, tk::Stored::rgb).apply(packed);
+        EXPECT_EQ(packed.format(),
+                  packed.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        EXPECT_LE(fixtures::channel_gap(packed.pixel(3, 3) & 0xFFFFFFu, shown), 1);
+    }
 }
 
 } // namespace

@@ -189,10 +189,6 @@ void to_screen_colours(QImage& picture)
     if (picture.isNull() || screen_profile().empty()) {
         return;
     }
-    if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32) {
-        picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                    : QImage::Format_RGB32);
-    }
     to_screen(picture, {});
 }
 

@@ -41,32 +41,10 @@ Profile open_profile(std::span<const std::uint8_t> icc)
     return Profile(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
 }
 
-// The chromaticities of real colours: x at least 0, y above 0, x + y at most 1. lcms2 builds a
-// profile from any numbers, NaN included, whose matrix then takes white to any colour at all.
-bool chromaticities(const std::array<double, 8>& xy)
-{
-    for (std::size_t i = 0; i < xy.size(); i += 2) {
-        if (!(xy[i] >= 0 && xy[i + 1] > 0 && xy[i] + xy[i + 1] <= 1)) {
-            return false;
-        }
-    }
-    // White lies inside the primaries' triangle, as in every colour space; with a white outside
-    // it, which a file may claim, the transform turns white into some other colour.
-    const auto turn = [&xy](std::size_t from, std::size_t to) {
-        return (xy[to] - xy[from]) * (xy[1] - xy[from + 1]) -
-               (xy[to + 1] - xy[from + 1]) * (xy[0] - xy[from]);
-    };
-    const double red_green = turn(2, 4);
-    const double green_blue = turn(4, 6);
-    const double blue_red = turn(6, 2);
-    return (red_green > 0 && green_blue > 0 && blue_red > 0) ||
-           (red_green < 0 && green_blue < 0 && blue_red < 0);
-}
-
 Profile primaries_profile(const RgbPrimaries& primaries)
 {
     const auto& xy = primaries.xy;
-    if (!chromaticities(xy)) {
+    if (!real_chromaticities(xy)) {
         return nullptr;
     }
     const cmsCIExyY white{xy[0], xy[1], 1.0};
@@ -189,6 +167,26 @@ std::span<const std::uint8_t> screen_profile()
                         : std::span<const std::uint8_t>();
 }
 
+bool real_chromaticities(const std::array<double, 8>& xy)
+{
+    for (std::size_t i = 0; i < xy.size(); i += 2) {
+        if (!(xy[i] >= 0 && xy[i + 1] > 0 && xy[i] + xy[i + 1] <= 1)) {
+            return false;
+        }
+    }
+    // White lies inside the primaries' triangle, as in every colour space; with a white outside
+    // it, which a file may claim, the transform turns white into some other colour.
+    const auto turn = [&xy](std::size_t from, std::size_t to) {
+        return (xy[to] - xy[from]) * (xy[1] - xy[from + 1]) -
+               (xy[to + 1] - xy[from + 1]) * (xy[0] - xy[from]);
+    };
+    const double red_green = turn(2, 4);
+    const double green_blue = turn(4, 6);
+    const double blue_red = turn(6, 2);
+    return (red_green > 0 && green_blue > 0 && blue_red > 0) ||
+           (red_green < 0 && green_blue < 0 && blue_red < 0);
+}
+
 RgbPrimaries adobe_rgb()
 {
     return {{0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06}, 563.0 / 256.0};
@@ -294,9 +292,11 @@ std::uint64_t turned_pixels()
 
 void ColourStep::apply(QImage& image) const
 {
-    if (!transform_ || image.isNull() ||
-        (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)) {
+    if (!transform_ || image.isNull()) {
         return;
+    }
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     }
     clear_vector_registers();
     const int width = image.width();

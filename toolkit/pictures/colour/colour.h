@@ -34,6 +34,11 @@ struct RgbPrimaries {
     double gamma = 0;
     ToneCurve curve = ToneCurve::power;
 };
+// True when white, red, green and blue (CIE xy) are chromaticities of real colours (x at
+// least 0, y above 0, x + y at most 1), white within the primaries' triangle. Any numbers from
+// a file may come, NaN included; lcms2 builds a profile of them all, whose matrix then takes
+// white to any colour at all.
+bool real_chromaticities(const std::array<double, 8>& xy);
 // Adobe RGB (1998), which an Exif block names by its interoperability index "R03".
 RgbPrimaries adobe_rgb();
 
@@ -71,9 +76,9 @@ public:
     [[nodiscard]] bool describes() const { return described_; }
     // False when apply leaves every number as it is: sRGB's numbers on an sRGB screen.
     [[nodiscard]] bool changes_numbers() const { return transform_ != nullptr; }
-    // Turns the pixels of an opaque or non-premultiplied image (Format_RGB32 or Format_ARGB32)
-    // from the described colours (sRGB where the description does not describe them) into the
-    // screen's, in place; alpha stays as it is.
+    // Turns the pixels of the image from the described colours (sRGB where the description
+    // does not describe them) into the screen's, in place; alpha stays as it is. An image of
+    // any other format comes back as Format_RGB32, or Format_ARGB32 where it has alpha.
     void apply(QImage& image) const;
 
 private:
