@@ -5,7 +5,10 @@
 #include "toolkit/pictures/threads.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <atomic>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -156,6 +159,45 @@ TEST(DecodingThreadCount, FollowsTheMachineUnlessSet)
     EXPECT_EQ(tk::decoding_threads(), 3);
     tk::set_decoding_threads(-5);
     EXPECT_EQ(tk::decoding_threads(), machine);
+    tk::set_decoding_threads(0);
+}
+
+// A process narrowed to one core (taskset, a container's cpuset) decodes on one thread.
+TEST(DecodingThreadCount, FollowsTheCoresTheProcessMayRunOn)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) {
+        ++first;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    tk::set_decoding_threads(0);
+    const int threads = tk::decoding_threads();
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(threads, 1);
+}
+
+// Memory that runs short in a helper's band reaches the caller as it would from its own band,
+// once every band has ended, and does not end the program.
+TEST(DecodingThreadCount, ABandsFailureComesOutOfTheCallAfterEveryBand)
+{
+    tk::set_decoding_threads(2);
+    for (const int failing : {0, 1}) {
+        std::atomic<int> ended = 0;
+        const auto work = [&](int first, int) {
+            if ((first > 0 ? 1 : 0) == failing) {
+                throw std::bad_alloc();
+            }
+            ended.fetch_add(1);
+        };
+        EXPECT_THROW(tk::in_bands(1000, std::int64_t{4} << 20, work), std::bad_alloc);
+        EXPECT_EQ(ended.load(), 1);
+    }
     tk::set_decoding_threads(0);
 }
 
