@@ -2,12 +2,15 @@
 // boxes say, pictures of high dynamic range tone mapped to an sRGB screen, and phones' photos.
 #include "tests/toolkit/colour_checks.h"
 #include "tests/toolkit/test_window.h"
+#include "toolkit/pictures/colour/hdr.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -207,6 +210,42 @@ TEST_F(ToolkitColour, AGainMapPhotoShowsItsBasePicture)
     const Gap g = gap(shown, wanted);
     EXPECT_LE(g.mean, 0.5);
     EXPECT_LE(g.worst, 1.0);
+}
+
+// Primaries that a file gives as chromaticities (JPEG XL's) are checked before a picture of high
+// dynamic range is mapped with them, as the colour step checks them: those of no real colours
+// count as sRGB's, and no number the mapping makes is out of its tables.
+TEST(HighDynamicRange, PrimariesOfNoRealColoursAreTakenAsSrgbs)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::array<double, 8> srgb{0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+    // PQ samples of 10 bits: black, diffuse white, a bright green, the top.
+    const std::vector<std::uint16_t> samples{0,   0,   0,   520,  520,  520,
+                                             300, 900, 300, 1023, 1023, 1023};
+    const tk::DeepSamples deep{samples.data(), 4, 1, samples.size(), 3, 10};
+    tk::HdrDescription as_srgb;
+    as_srgb.xy = srgb;
+    const QImage wanted = tk::hdr_to_screen(deep, as_srgb);
+    ASSERT_FALSE(wanted.isNull());
+    struct Case {
+        const char* what;
+        std::array<double, 8> xy;
+    };
+    const Case cases[] = {
+        {"green's y of 0", {0.3127, 0.3290, 0.64, 0.33, 0.30, 0.0, 0.15, 0.06}},
+        {"white outside the triangle", {0.9, 0.05, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06}},
+        {"NaN", {nan, nan, nan, nan, nan, nan, nan, nan}},
+    };
+    for (const tk::HdrTransfer transfer : {tk::HdrTransfer::pq, tk::HdrTransfer::hlg}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            tk::HdrDescription description;
+            description.transfer = transfer;
+            description.xy = c.xy;
+            as_srgb.transfer = transfer;
+            EXPECT_EQ(tk::hdr_to_screen(deep, description), tk::hdr_to_screen(deep, as_srgb));
+        }
+    }
 }
 
 } // namespace

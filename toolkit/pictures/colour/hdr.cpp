@@ -4,11 +4,13 @@
 #include "toolkit/pictures/colour/transform.h"
 #include "toolkit/pictures/cpu.h"
 #include "toolkit/pictures/limits.h"
+#include "toolkit/pictures/threads.h"
 
 #include <lcms2.h>
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace tk {
@@ -186,7 +188,9 @@ public:
     }
     [[nodiscard]] std::uint8_t operator()(double linear) const
     {
-        return table_[static_cast<std::size_t>(std::lround(std::clamp(linear, 0.0, 1.0) * steps))];
+        // Written so that NaN, which no light is, comes out black.
+        const double within = linear > 0 ? std::min(linear, 1.0) : 0.0;
+        return table_[static_cast<std::size_t>(std::lround(within * steps))];
     }
 
 private:
@@ -202,6 +206,23 @@ QImage make_image(const DeepSamples& samples)
     }
     return {samples.width, samples.height,
             samples.channels == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32};
+}
+
+// The image's rows turned in bands on the decoding threads, each band by turn(first, end, out)
+// where out is the band's first row; a null image where memory ran short on the way.
+template <typename Turn> QImage turned_in_bands(QImage image, const Turn& turn)
+{
+    std::uint8_t* const bits = image.bits();
+    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+    try {
+        in_bands(image.height(), std::int64_t{image.width()} * image.height(),
+                 [&](int first, int end) {
+                     turn(first, end, bits + stride * static_cast<std::size_t>(first), stride);
+                 });
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    return image;
 }
 
 } // namespace
@@ -230,10 +251,10 @@ QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& descr
         description.empty()
             ? nullptr
             : transform_to_screen(description, Stored::rgb, alpha ? TYPE_RGBA_16 : TYPE_RGB_16);
-    std::vector<std::uint16_t> wide(static_cast<std::size_t>(samples.width) * 4);
-    for (int y = 0; y < samples.height; ++y) {
-        const std::uint16_t* in = samples.data + static_cast<std::size_t>(y) * samples.stride;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    // A row's numbers rounded to 8 bits, then turned again from all their bits where the
+    // description counts; alpha stays as rounded.
+    const auto convert_row = [&](const std::uint16_t* in, QRgb* out,
+                                 std::vector<std::uint16_t>& wide) {
         for (int x = 0; x < samples.width; ++x) {
             const std::uint16_t* p = in + static_cast<std::ptrdiff_t>(x) * samples.channels;
             const auto level = [&](int c) {
@@ -248,13 +269,20 @@ QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& descr
                         std::lround(std::min(static_cast<double>(p[c]), top) * 65535 / top));
             }
         }
-        // The colours again, from all their bits; alpha stays as rounded above.
         if (transform) {
             cmsDoTransform(transform.get(), wide.data(), out,
                            static_cast<cmsUInt32Number>(samples.width));
         }
-    }
-    if (!transform) {
+    };
+    const auto turn = [&](int first, int end, std::uint8_t* row, std::size_t stride) {
+        std::vector<std::uint16_t> wide(static_cast<std::size_t>(samples.width) * 4);
+        for (int y = first; y < end; ++y, row += stride) {
+            convert_row(samples.data + static_cast<std::size_t>(y) * samples.stride,
+                        reinterpret_cast<QRgb*>(row), wide);
+        }
+    };
+    image = turned_in_bands(std::move(image), turn);
+    if (!transform && !image.isNull()) {
         to_screen(image, {}); // rounded sRGB numbers, for a screen of other colours
     }
     return image;
@@ -269,53 +297,75 @@ QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& descripti
     clear_vector_registers();
     const int top = (1 << samples.bits) - 1;
     // Each sample's light relative to diffuse white, looked up once per possible sample.
-    std::vector<double> light(static_cast<std::size_t>(top) + 1);
+    std::vector<double> light;
+    try {
+        light.resize(static_cast<std::size_t>(top) + 1);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
     for (int v = 0; v <= top; ++v) {
         const double sample = static_cast<double>(v) / top;
         light[static_cast<std::size_t>(v)] = description.transfer == HdrTransfer::pq
                                                  ? pq_to_nits(sample) / diffuse_white_nits
                                                  : hlg_to_scene(sample);
     }
+    // Primaries that are no chromaticities of real colours describe nothing, as the colour
+    // step takes them: the picture's are then taken as sRGB's.
+    const std::array<double, 8>& xy =
+        real_chromaticities(description.xy) ? description.xy : srgb_xy;
     // HLG's light is the scene's: its display (at the nominal 1000 cd/m², system gamma 1.2)
     // makes it brighter where the scene is bright.
-    const Matrix to_xyz = rgb_to_xyz(description.xy);
+    const Matrix to_xyz = rgb_to_xyz(xy);
     const double peak = description.transfer == HdrTransfer::hlg ? 1000.0 : description.peak_nits;
-    const HighlightCurve curve(std::max(peak, diffuse_white_nits) / diffuse_white_nits);
+    const HighlightCurve curve(std::clamp(peak, diffuse_white_nits, 10000.0) / diffuse_white_nits);
     const Matrix into_srgb = multiply(inverse(rgb_to_xyz(srgb_xy)), to_xyz);
-    const SrgbEncoder encode;
     const bool alpha = samples.channels == 4;
-    for (int y = 0; y < samples.height; ++y) {
-        const std::uint16_t* in = samples.data + static_cast<std::size_t>(y) * samples.stride;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < samples.width; ++x) {
-            const std::uint16_t* p = in + static_cast<std::ptrdiff_t>(x) * samples.channels;
-            std::array<double, 3> c{};
-            for (int i = 0; i < 3; ++i) {
-                c[static_cast<std::size_t>(i)] =
-                    light[std::min<std::size_t>(p[i], light.size() - 1)];
-            }
-            if (description.transfer == HdrTransfer::hlg) {
-                const double scene_y = to_xyz[3] * c[0] + to_xyz[4] * c[1] + to_xyz[5] * c[2];
-                const double gain = 1000.0 / diffuse_white_nits * std::pow(scene_y, 0.2);
-                for (double& v : c) {
-                    v *= gain;
-                }
-            }
-            // The tone curve on the largest channel, the others scaled alike.
-            const double largest = std::max({c[0], c[1], c[2]});
-            const double scale = largest > 0 ? curve(largest) / largest : 0;
-            std::array<double, 3> s{};
-            for (std::size_t i = 0; i < 3; ++i) {
-                s[i] = scale * (into_srgb[3 * i] * c[0] + into_srgb[3 * i + 1] * c[1] +
-                                into_srgb[3 * i + 2] * c[2]);
-            }
-            const std::array<double, 3> shown = into_gamut(s);
-            const auto channel = [&](std::size_t i) { return encode(shown[i]); };
-            const int a = alpha ? static_cast<int>(std::lround(p[3] * 255.0 / top)) : 255;
-            out[x] = qRgba(channel(0), channel(1), channel(2), a);
+    const auto shown = [&](const std::uint16_t* p, const SrgbEncoder& encode) {
+        std::array<double, 3> c{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            c[i] = light[std::min<std::size_t>(p[i], light.size() - 1)];
         }
+        if (description.transfer == HdrTransfer::hlg) {
+            const double scene_y = to_xyz[3] * c[0] + to_xyz[4] * c[1] + to_xyz[5] * c[2];
+            const double gain = 1000.0 / diffuse_white_nits * std::pow(scene_y, 0.2);
+            for (double& v : c) {
+                v *= gain;
+            }
+        }
+        // The tone curve on the largest channel, the others scaled alike.
+        const double largest = std::max({c[0], c[1], c[2]});
+        const double scale = largest > 0 ? curve(largest) / largest : 0;
+        std::array<double, 3> s{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            s[i] = scale * (into_srgb[3 * i] * c[0] + into_srgb[3 * i + 1] * c[1] +
+                            into_srgb[3 * i + 2] * c[2]);
+        }
+        const std::array<double, 3> within = into_gamut(s);
+        return qRgb(encode(within[0]), encode(within[1]), encode(within[2]));
+    };
+    const auto turn = [&](int first, int end, std::uint8_t* row, std::size_t stride) {
+        const SrgbEncoder encode;
+        // A run of equal samples, as flat areas and hostile files hold, is mapped once.
+        std::array<std::uint16_t, 3> last{};
+        QRgb last_shown = shown(last.data(), encode);
+        for (int y = first; y < end; ++y, row += stride) {
+            const std::uint16_t* in = samples.data + static_cast<std::size_t>(y) * samples.stride;
+            auto* out = reinterpret_cast<QRgb*>(row);
+            for (int x = 0; x < samples.width; ++x) {
+                const std::uint16_t* p = in + static_cast<std::ptrdiff_t>(x) * samples.channels;
+                if (p[0] != last[0] || p[1] != last[1] || p[2] != last[2]) {
+                    last = {p[0], p[1], p[2]};
+                    last_shown = shown(p, encode);
+                }
+                const int a = alpha ? static_cast<int>(std::lround(p[3] * 255.0 / top)) : 255;
+                out[x] = (last_shown & RGB_MASK) | static_cast<QRgb>(a) << 24;
+            }
+        }
+    };
+    image = turned_in_bands(std::move(image), turn);
+    if (!image.isNull()) {
+        to_screen(image, {});
     }
-    to_screen(image, {});
     return image;
 }
 
