@@ -3,18 +3,24 @@
 // The input, front to back (bytes past its end read as 0):
 //   1 byte      the path: bit 0 ARGB32 (else RGB32), bit 1 grey levels (else colours),
 //               bits 2-3 the description (0 profile, 1 primaries, 2 H.273, 3 profile and
-//               primaries), bit 4 CMYK rows through CmykToScreen instead, bit 5 inverted CMYK
+//               primaries), bit 4 CMYK rows through CmykToScreen instead, bit 5 inverted CMYK,
+//               bit 6 deep samples instead, mapped from PQ (HLG with bit 5) with the primaries
+//               and the gamma as the peak, or through the description with bit 7
 //   3 bytes     the profile's length, big-endian, cut to what the input holds
 //   the profile
 //   36 bytes    white, red, green and blue as xy, then the gamma: big-endian float32 each
 //   1 byte      the tone curve (power, sRGB, BT.709)
 //   2 bytes     H.273 colour primaries and transfer characteristics
 //   1 byte      the picture's width less one (1 to 64 pixels)
-//   the rest    the pixels, 4 bytes each in memory order (B, G, R, A), at most 64 rows
+//   the rest    the pixels, 4 bytes each in memory order (B, G, R, A), at most 64 rows; deep
+//               samples are 16-bit words of the same bytes, of 9 to 16 bits (the H.273
+//               transfer byte), 3 or 4 a pixel (bit 0)
 #include "toolkit/pictures/colour/colour.h"
+#include "toolkit/pictures/colour/hdr.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +191,42 @@ void convert_cmyk(std::span<const std::uint8_t> icc, bool inverted,
     }
 }
 
+// Deep samples through the HDR mapping or the description: a picture of their size whatever
+// the primaries, peak and samples, its alpha as stored, or opaque.
+void map_deep(std::uint8_t path, const tk::ColourDescription& description,
+              const tk::RgbPrimaries& primaries, int bits, std::span<const std::uint8_t> pixels,
+              int width)
+{
+    const int channels = (path & 1) != 0 ? 4 : 3;
+    std::vector<std::uint16_t> samples(std::max<std::size_t>(pixels.size() / 2, 1));
+    std::memcpy(samples.data(), pixels.data(),
+                std::min(pixels.size() & ~std::size_t{1}, samples.size() * 2));
+    const int height = std::clamp(
+        static_cast<int>(samples.size() / static_cast<std::size_t>(width * channels)), 1, max_side);
+    samples.resize(static_cast<std::size_t>(width * channels * height));
+    const tk::DeepSamples deep{
+        samples.data(), width, height, static_cast<std::size_t>(width * channels), channels, bits};
+    QImage image;
+    if ((path & 128) != 0) {
+        image = tk::deep_to_screen(deep, description);
+    } else {
+        tk::HdrDescription high;
+        high.transfer = (path & 32) != 0 ? tk::HdrTransfer::hlg : tk::HdrTransfer::pq;
+        high.xy = primaries.xy;
+        high.peak_nits = primaries.gamma;
+        image = tk::hdr_to_screen(deep, high);
+    }
+    check(image.width() == width && image.height() == height);
+    const int top = (1 << bits) - 1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = static_cast<std::size_t>((y * width + x) * channels);
+            const int stored = channels == 4 ? std::min<int>(samples[at + 3], top) : top;
+            check(std::abs(qAlpha(image.pixel(x, y)) - stored * 255 / top) <= 1);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -222,6 +264,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool describes = tk::describes(description, stored);
     check(!description.empty() || !describes);
+    if ((path & 64) != 0) {
+        map_deep(path, description, primaries, 9 + h273_transfer % 8, pixels, width);
+        return 0;
+    }
 
     Picture picture(pixels, width, alpha, stored == tk::Stored::grey);
     const std::vector<std::uint8_t> before = picture.buffer;

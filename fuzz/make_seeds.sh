@@ -155,6 +155,13 @@ for path in pathlib.Path(sys.argv[1]).rglob("*"):
 for path in (0x04, 0x05, 0x08):
     seed = bytes([path]) + bytes(3) + numbers + fixed + bytes(range(0, 256, 6))
     (pathlib.Path(sys.argv[2]) / hashlib.sha1(seed).hexdigest()).write_bytes(seed)
+# Deep samples of 10 bits: BT.2020's primaries in PQ (peak 1000 cd/m²) and HLG, opaque and with
+# alpha, and through the primaries as a description.
+deep = struct.pack(">9f", 0.3127, 0.3290, 0.708, 0.292, 0.170, 0.797, 0.131, 0.046, 1000)
+deep += bytes([0, 9, 1, 3])
+for path in (0x44, 0x45, 0x64, 0xC4):
+    seed = bytes([path]) + bytes(3) + deep + bytes(range(0, 256, 3))
+    (pathlib.Path(sys.argv[2]) / hashlib.sha1(seed).hexdigest()).write_bytes(seed)
 PYTHON
 
 for target in "${targets[@]}"; do

@@ -248,4 +248,44 @@ TEST(HighDynamicRange, PrimariesOfNoRealColoursAreTakenAsSrgbs)
     }
 }
 
+// A picture too large to map pixel by pixel is mapped through a lattice: its colours are those
+// that each of its rows, mapped pixel by pixel, shows, all but imperceptibly, except along the
+// steep edge where bright yellows lose their chroma near white.
+TEST(HighDynamicRange, ALargePictureIsMappedAsItsRowsArePixelByPixel)
+{
+    constexpr int width = 640;
+    constexpr int height = 360; // more pixels than are mapped each
+    std::vector<std::uint16_t> samples(std::size_t{3} * width * height);
+    std::uint32_t state = 12345;
+    for (std::uint16_t& sample : samples) {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<std::uint16_t>(state >> 22); // 10 bits
+    }
+    for (const int transfer : {16, 18}) {
+        SCOPED_TRACE(transfer);
+        tk::HdrDescription description;
+        ASSERT_TRUE(tk::h273_hdr(9, transfer, description));
+        const QImage whole = tk::hdr_to_screen(
+            {samples.data(), width, height, std::size_t{3} * width, 3, 10}, description);
+        ASSERT_EQ(whole.size(), QSize(width, height));
+        double sum = 0;
+        int far = 0;
+        for (int y = 0; y < height; ++y) {
+            const QImage row = tk::hdr_to_screen(
+                {samples.data() + std::size_t{3} * width * y, width, 1, std::size_t{3} * width,
+                 3, 10},
+                description);
+            for (int x = 0; x < width; ++x) {
+                const double gap =
+                    delta_e_2000(support::srgb_to_lab(whole.pixel(x, y) & 0xFFFFFFu),
+                                 support::srgb_to_lab(row.pixel(x, 0) & 0xFFFFFFu));
+                sum += gap;
+                far += gap > 3 ? 1 : 0;
+            }
+        }
+        EXPECT_LE(sum / (width * height), 0.25);
+        EXPECT_LE(far, width * height / 100);
+    }
+}
+
 } // namespace

@@ -1,14 +1,12 @@
-// Deep samples at their full precision, and PQ and HLG pictures tone mapped to an sRGB screen.
+// PQ and HLG pictures tone mapped to an sRGB screen.
 #include "toolkit/pictures/colour/hdr.h"
 
-#include "toolkit/pictures/colour/transform.h"
+#include "toolkit/pictures/colour/lattice.h"
+#include "toolkit/pictures/colour/rows.h"
 #include "toolkit/pictures/cpu.h"
-#include "toolkit/pictures/limits.h"
-#include "toolkit/pictures/threads.h"
-
-#include <lcms2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -170,12 +168,29 @@ std::array<double, 3> into_gamut(const std::array<double, 3>& rgb)
     return rgb_of({lab[0], lab[1] * low, lab[2] * low});
 }
 
+// sRGB's encoding of linear light, 0 to 1 (NaN, which no light is, as 0).
+double srgb_encoding(double linear)
+{
+    if (!(linear > 0.0031308)) {
+        return linear > 0 ? 12.92 * linear : 0.0;
+    }
+    return std::min(1.055 * std::pow(linear, 1 / 2.4) - 0.055, 1.0);
+}
+
 std::uint8_t srgb_encoded(double linear)
 {
-    const double v =
-        linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    return static_cast<std::uint8_t>(std::lround(srgb_encoding(linear) * 255));
 }
+
+std::uint8_t level_of(float encoded)
+{
+    return static_cast<std::uint8_t>(std::lrint(std::clamp(encoded, 0.0f, 1.0f) * 255));
+}
+
+// Pictures with more pixels than this are mapped through a lattice: a mapping for each pixel
+// would cost a hostile picture of 100 million pixels (in a file of under a megabyte) some 20 s.
+constexpr std::int64_t most_pixels_mapped_each =
+    std::int64_t{4} * SampleLattice::nodes * SampleLattice::nodes * SampleLattice::nodes;
 
 // sRGB's encoding of linear light, looked up: fine enough that no 8-bit value is missed.
 class SrgbEncoder {
@@ -198,29 +213,54 @@ private:
     std::vector<std::uint8_t> table_;
 };
 
-QImage make_image(const DeepSamples& samples)
+// The picture of the samples, each pixel's colour from its first three by colour(samples) and
+// its alpha as stored, its rows in bands on the decoding threads; Format_RGB32 where every
+// pixel came opaque, and a null image where memory ran short.
+template <typename Colour>
+QImage mapped(const DeepSamples& samples, QImage image, const Colour& colour)
 {
-    if (samples.data == nullptr || !within_limits(samples.width, samples.height) ||
-        samples.bits < 9 || samples.bits > 16 || (samples.channels != 3 && samples.channels != 4)) {
-        return {};
-    }
-    return {samples.width, samples.height,
-            samples.channels == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32};
-}
-
-// The image's rows turned in bands on the decoding threads, each band by turn(first, end, out)
-// where out is the band's first row; a null image where memory ran short on the way.
-template <typename Turn> QImage turned_in_bands(QImage image, const Turn& turn)
-{
-    std::uint8_t* const bits = image.bits();
-    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
-    try {
-        in_bands(image.height(), std::int64_t{image.width()} * image.height(),
-                 [&](int first, int end) {
-                     turn(first, end, bits + stride * static_cast<std::size_t>(first), stride);
-                 });
-    } catch (const std::bad_alloc&) {
-        return {};
+    const bool alpha = samples.channels == 4;
+    const float to_alpha = 255.0f / static_cast<float>((1 << samples.bits) - 1);
+    const auto row_samples =
+        static_cast<std::size_t>(samples.width) * static_cast<std::size_t>(samples.channels);
+    std::atomic<bool> translucent = false;
+    image = turned_in_bands(std::move(image), [&](int first, int end, std::uint8_t* row,
+                                                  std::size_t stride) {
+        // A run of equal samples, as flat areas and hostile files hold, is mapped once.
+        std::array<std::uint16_t, 3> last{};
+        QRgb last_colour = colour(last.data());
+        QRgb opaque = 0xFF000000u;
+        std::vector<std::uint16_t> widened(samples.narrow != nullptr ? row_samples : 0);
+        for (int y = first; y < end; ++y, row += stride) {
+            const std::uint16_t* in = samples.data + static_cast<std::size_t>(y) * samples.stride;
+            if (samples.narrow != nullptr) {
+                const std::uint8_t* bytes =
+                    samples.narrow + static_cast<std::size_t>(y) * samples.stride;
+                std::transform(bytes, bytes + row_samples, widened.begin(),
+                               [](std::uint8_t b) { return static_cast<std::uint16_t>(b * 257); });
+                in = widened.data();
+            }
+            auto* out = reinterpret_cast<QRgb*>(row);
+            for (int x = 0; x < samples.width; ++x) {
+                const std::uint16_t* p = in + static_cast<std::ptrdiff_t>(x) * samples.channels;
+                if (p[0] != last[0] || p[1] != last[1] || p[2] != last[2]) {
+                    last = {p[0], p[1], p[2]};
+                    last_colour = colour(p);
+                }
+                const auto a =
+                    alpha ? static_cast<QRgb>(std::min(
+                                std::lrint(static_cast<float>(p[3]) * to_alpha), long{255}))
+                          : QRgb{255};
+                out[x] = (last_colour & RGB_MASK) | a << 24;
+                opaque &= out[x];
+            }
+        }
+        if (opaque != 0xFF000000u) {
+            translucent = true;
+        }
+    });
+    if (alpha && !translucent && !image.isNull()) {
+        image.reinterpretAsFormat(QImage::Format_RGB32);
     }
     return image;
 }
@@ -236,56 +276,6 @@ bool h273_hdr(int primaries, int transfer, HdrDescription& description)
     description.transfer = transfer == 16 ? HdrTransfer::pq : HdrTransfer::hlg;
     description.xy = colours.xy;
     return true;
-}
-
-QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& description)
-{
-    QImage image = make_image(samples);
-    if (image.isNull()) {
-        return image;
-    }
-    clear_vector_registers();
-    const auto top = static_cast<double>((1 << samples.bits) - 1);
-    const bool alpha = samples.channels == 4;
-    const Transform transform =
-        description.empty()
-            ? nullptr
-            : transform_to_screen(description, Stored::rgb, alpha ? TYPE_RGBA_16 : TYPE_RGB_16);
-    // A row's numbers rounded to 8 bits, then turned again from all their bits where the
-    // description counts; alpha stays as rounded.
-    const auto convert_row = [&](const std::uint16_t* in, QRgb* out,
-                                 std::vector<std::uint16_t>& wide) {
-        for (int x = 0; x < samples.width; ++x) {
-            const std::uint16_t* p = in + static_cast<std::ptrdiff_t>(x) * samples.channels;
-            const auto level = [&](int c) {
-                return static_cast<int>(
-                    std::lround(std::min(static_cast<double>(p[c]), top) * 255 / top));
-            };
-            out[x] = qRgba(level(0), level(1), level(2), alpha ? level(3) : 255);
-            for (int c = 0; c < samples.channels; ++c) {
-                wide[static_cast<std::size_t>(x) * static_cast<std::size_t>(samples.channels) +
-                     static_cast<std::size_t>(c)] =
-                    static_cast<std::uint16_t>(
-                        std::lround(std::min(static_cast<double>(p[c]), top) * 65535 / top));
-            }
-        }
-        if (transform) {
-            cmsDoTransform(transform.get(), wide.data(), out,
-                           static_cast<cmsUInt32Number>(samples.width));
-        }
-    };
-    const auto turn = [&](int first, int end, std::uint8_t* row, std::size_t stride) {
-        std::vector<std::uint16_t> wide(static_cast<std::size_t>(samples.width) * 4);
-        for (int y = first; y < end; ++y, row += stride) {
-            convert_row(samples.data + static_cast<std::size_t>(y) * samples.stride,
-                        reinterpret_cast<QRgb*>(row), wide);
-        }
-    };
-    image = turned_in_bands(std::move(image), turn);
-    if (!transform && !image.isNull()) {
-        to_screen(image, {}); // rounded sRGB numbers, for a screen of other colours
-    }
-    return image;
 }
 
 QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& description)
@@ -319,8 +309,8 @@ QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& descripti
     const double peak = description.transfer == HdrTransfer::hlg ? 1000.0 : description.peak_nits;
     const HighlightCurve curve(std::clamp(peak, diffuse_white_nits, 10000.0) / diffuse_white_nits);
     const Matrix into_srgb = multiply(inverse(rgb_to_xyz(srgb_xy)), to_xyz);
-    const bool alpha = samples.channels == 4;
-    const auto shown = [&](const std::uint16_t* p, const SrgbEncoder& encode) {
+    // The light shown of three samples, linear, within sRGB's gamut.
+    const auto shown = [&](const std::uint16_t* p) {
         std::array<double, 3> c{};
         for (std::size_t i = 0; i < 3; ++i) {
             c[i] = light[std::min<std::size_t>(p[i], light.size() - 1)];
@@ -340,29 +330,35 @@ QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& descripti
             s[i] = scale * (into_srgb[3 * i] * c[0] + into_srgb[3 * i + 1] * c[1] +
                             into_srgb[3 * i + 2] * c[2]);
         }
-        const std::array<double, 3> within = into_gamut(s);
-        return qRgb(encode(within[0]), encode(within[1]), encode(within[2]));
+        return into_gamut(s);
     };
-    const auto turn = [&](int first, int end, std::uint8_t* row, std::size_t stride) {
-        const SrgbEncoder encode;
-        // A run of equal samples, as flat areas and hostile files hold, is mapped once.
-        std::array<std::uint16_t, 3> last{};
-        QRgb last_shown = shown(last.data(), encode);
-        for (int y = first; y < end; ++y, row += stride) {
-            const std::uint16_t* in = samples.data + static_cast<std::size_t>(y) * samples.stride;
-            auto* out = reinterpret_cast<QRgb*>(row);
-            for (int x = 0; x < samples.width; ++x) {
-                const std::uint16_t* p = in + static_cast<std::ptrdiff_t>(x) * samples.channels;
-                if (p[0] != last[0] || p[1] != last[1] || p[2] != last[2]) {
-                    last = {p[0], p[1], p[2]};
-                    last_shown = shown(p, encode);
-                }
-                const int a = alpha ? static_cast<int>(std::lround(p[3] * 255.0 / top)) : 255;
-                out[x] = (last_shown & RGB_MASK) | static_cast<QRgb>(a) << 24;
-            }
+    try {
+        if (std::int64_t{samples.width} * samples.height <= most_pixels_mapped_each) {
+            const SrgbEncoder encode;
+            const auto each = [&shown, &encode](const std::uint16_t* p) {
+                const std::array<double, 3> v = shown(p);
+                return qRgb(encode(v[0]), encode(v[1]), encode(v[2]));
+            };
+            image = mapped(samples, std::move(image), each);
+        } else {
+            const SampleLattice lattice(top, [&shown](int r, int g, int b) {
+                const std::array<std::uint16_t, 3> p{static_cast<std::uint16_t>(r),
+                                                     static_cast<std::uint16_t>(g),
+                                                     static_cast<std::uint16_t>(b)};
+                const std::array<double, 3> v = shown(p.data());
+                return std::array<float, 3>{static_cast<float>(srgb_encoding(v[0])),
+                                            static_cast<float>(srgb_encoding(v[1])),
+                                            static_cast<float>(srgb_encoding(v[2]))};
+            });
+            const auto between = [&lattice](const std::uint16_t* p) {
+                const std::array<float, 3> v = lattice(p);
+                return qRgb(level_of(v[0]), level_of(v[1]), level_of(v[2]));
+            };
+            image = mapped(samples, std::move(image), between);
         }
-    };
-    image = turned_in_bands(std::move(image), turn);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
     if (!image.isNull()) {
         to_screen(image, {});
     }

@@ -34,6 +34,8 @@ bool h273_hdr(int primaries, int transfer, HdrDescription& description);
 
 // Samples of more than 8 bits, as decoders give them in 16-bit words: rows of width pixels of
 // channels (3, or 4 with alpha last) samples, stride words apart, of `bits` significant bits.
+// Or, for a picture of high dynamic range stored at 8 bits, bytes instead of words (narrow,
+// stride bytes apart), which are read as 16-bit samples of the same value.
 struct DeepSamples {
     const std::uint16_t* data = nullptr;
     int width = 0;
@@ -41,6 +43,7 @@ struct DeepSamples {
     std::size_t stride = 0;
     int channels = 3;
     int bits = 10;
+    const std::uint8_t* narrow = nullptr;
 };
 
 // The picture in the screen's colours at 8 bits, turned through the description at the samples'
@@ -53,6 +56,7 @@ QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& descr
 // its last 7 %) and the range above it, up to the peak, the last few per cent, by a logarithmic
 // shoulder on the largest of the three channels (so hue and saturation stay); colours beyond
 // sRGB's gamut lose chroma at their own lightness and hue, not clipped channel by channel.
+// Samples given narrow are taken here only.
 QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& description);
 
 } // namespace tk

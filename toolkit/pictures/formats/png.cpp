@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -160,6 +161,17 @@ bool high_range(const ColourChunks& chunks, HdrDescription& high)
     return true;
 }
 
+// The vector sized to hold count samples; false where memory runs short.
+template <typename Sample> bool allocated(std::vector<Sample>& samples, std::size_t count)
+{
+    try {
+        samples.resize(count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 // The stored samples of a picture of high dynamic range, tone mapped: a 16-bit file without
 // alpha at its 16 bits (which libpng hands out as they are, taking them as linear light), any
 // other at 8 bits (libpng's 16-bit samples with alpha come multiplied by it).
@@ -170,26 +182,30 @@ QImage tone_mapped(png_image& image, const HdrDescription& high, bool sixteen_bi
     const auto width = static_cast<std::size_t>(image.width);
     const auto height = static_cast<std::size_t>(image.height);
     const std::size_t channels = deep ? 3 : 4;
-    std::vector<std::uint16_t> samples(width * height * channels);
+    DeepSamples stored{nullptr,          static_cast<int>(width),    static_cast<int>(height),
+                       width * channels, static_cast<int>(channels), 16};
     if (deep) {
+        std::vector<std::uint16_t> samples;
+        if (!allocated(samples, width * height * channels)) {
+            return {};
+        }
         image.format = PNG_FORMAT_LINEAR_RGB;
         if (!png_image_finish_read(&image, nullptr, samples.data(), 0, nullptr)) {
             return {};
         }
-    } else {
-        // 16-bit samples taken as encoded, which PQ and HLG samples are, and shortened; then
-        // widened again, as the tone mapping reads samples of more than 8 bits.
-        image.format = PNG_FORMAT_RGBA;
-        image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-        std::vector<std::uint8_t> bytes(samples.size());
-        if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
-            return {};
-        }
-        std::transform(bytes.begin(), bytes.end(), samples.begin(),
-                       [](std::uint8_t b) { return static_cast<std::uint16_t>(b * 257); });
+        stored.data = samples.data();
+        return hdr_to_screen(stored, high);
     }
-    const DeepSamples stored{samples.data(),   static_cast<int>(width),    static_cast<int>(height),
-                             width * channels, static_cast<int>(channels), 16};
+    // 16-bit samples taken as encoded, which PQ and HLG samples are, and shortened; the tone
+    // mapping widens them again as it reads them.
+    image.format = PNG_FORMAT_RGBA;
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+    std::vector<std::uint8_t> bytes;
+    if (!allocated(bytes, width * height * channels) ||
+        !png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
+        return {};
+    }
+    stored.narrow = bytes.data();
     return hdr_to_screen(stored, high);
 }
 
