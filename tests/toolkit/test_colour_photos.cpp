@@ -169,7 +169,8 @@ TEST_F(ToolkitColour, PqPictureIsToneMappedWithDiffuseWhiteAsTheScreensWhite)
 }
 
 // An HLG picture: its reference white, 75 % of the signal, is the screen's white.
-// In a 10-bit AVIF, and in an 8-bit PNG with alpha, which libpng hands out at 8 bits.
+// In a 10-bit AVIF, in an 8-bit one, and in an 8-bit PNG with alpha, which libpng hands out at
+// 8 bits.
 TEST_F(ToolkitColour, HlgReferenceWhiteIsTheScreensWhite)
 {
     const auto v = static_cast<std::uint16_t>(std::lround(0.75 * 1023));
@@ -177,6 +178,8 @@ TEST_F(ToolkitColour, HlgReferenceWhiteIsTheScreensWhite)
         fixtures::png(fixtures::blocks(2, 1, {0xBFBFBF, 0xFFFFFF}), fixtures::Png::rgba);
     const std::pair<const char*, Bytes> files[] = {
         {"AVIF", fixtures::avif_deep({{v, v, v}, {1023, 1023, 1023}}, 2, {9, 18})},
+        {"8-bit AVIF", fixtures::heif(fixtures::blocks(2, 1, {0xBFBFBF, 0xFFFFFF}),
+                                      fixtures::HeifCodec::av1, 1, {{}, 9, 18})},
         {"PNG",
          fixtures::with_png_chunk(fixtures::without_colour_chunks(png), "cICP", {9, 18, 0, 1})},
     };

@@ -106,8 +106,9 @@ CodecPicture frame_picture(const avifDecoder& decoder)
     // Each chroma sample stands for the pixels it covers, as libheif, which decodes the other
     // formats of this kind, takes it.
     rgb.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_NEAREST;
-    // Samples of more than 8 bits keep them where a colour step reads them.
-    if (frame.depth > 8 && (hdr || !colour.empty())) {
+    // Samples of more than 8 bits keep them where a colour step reads them; PQ and HLG are
+    // tone mapped at whatever depth.
+    if (hdr || (frame.depth > 8 && !colour.empty())) {
         rgb.format = AVIF_RGB_FORMAT_RGBA;
         rgb.depth = 16;
         std::vector<std::uint16_t> samples(std::size_t{4} * frame.width * frame.height);

@@ -177,7 +177,7 @@ CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
     const ItemFacts facts = ok(heif_context_get_primary_image_ID(context.get(), &item))
                                 ? item_facts(bytes, item)
                                 : ItemFacts{};
-    const int turns = alpha || deep ? -1 : facts.quarter_turns;
+    const int turns = alpha || deep || colours.hdr ? -1 : facts.quarter_turns;
     // libheif decodes the tiles of a grid on the cores itself, and one coded picture on one.
     if (facts.one_hevc_picture) {
         decode_hevc_on_the_cores(context.get());
@@ -212,6 +212,14 @@ CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
         HdrDescription high = colours.high;
         high.peak_nits = peak_nits(image.get());
         result = colours.hdr ? hdr_to_screen(samples, high) : deep_to_screen(samples, colours.sdr);
+    } else if (colours.hdr) {
+        // PQ or HLG in 8 bits, as some encoders write it: tone mapped all the same.
+        DeepSamples samples{nullptr, plane_width, plane_height, static_cast<std::size_t>(stride),
+                            alpha ? 4 : 3, 16};
+        samples.narrow = pixels;
+        HdrDescription high = colours.high;
+        high.peak_nits = peak_nits(image.get());
+        result = hdr_to_screen(samples, high);
     } else if (turns > 0) {
         result = turned_rgb32(pixels, plane_width, plane_height, stride, turns);
     } else {
@@ -223,7 +231,8 @@ CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
         unpremultiply(result);
     }
     // Samples of 8 bits are turned where they are shown: for a photo, a small part of them.
-    return {std::move(result), !deep, deep ? ColourDescription{} : colours.sdr, Stored::rgb};
+    const bool turned = deep || colours.hdr;
+    return {std::move(result), !turned, turned ? ColourDescription{} : colours.sdr, Stored::rgb};
 }
 
 } // namespace tk
