@@ -148,8 +148,10 @@ struct DeepColour {
     int primaries = 9;
     int transfer = 16;
 };
+// With premultiplied_alpha above 0, every pixel has that alpha (of 1023), its colours
+// multiplied by it, as the file says.
 Bytes avif_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
-                const DeepColour& colour);
+                const DeepColour& colour, std::uint16_t premultiplied_alpha = 0);
 // The same 10-bit samples as 16-bit RGB words, each a block of 2 x 2 pixels of a picture
 // across x height: what the 16-bit files below hold.
 std::vector<std::uint16_t>

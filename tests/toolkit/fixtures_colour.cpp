@@ -178,7 +178,7 @@ Bytes with_exif_adobe_rgb(const Bytes& jpeg)
 }
 
 Bytes avif_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int width,
-                const DeepColour& colour)
+                const DeepColour& colour, std::uint16_t premultiplied_alpha)
 {
     // Each sample a block of 2 x 2 pixels.
     const int height = 2 * (static_cast<int>(samples.size()) / width);
@@ -191,19 +191,29 @@ Bytes avif_deep(const std::vector<std::array<std::uint16_t, 3>>& samples, int wi
     image->transferCharacteristics = static_cast<avifTransferCharacteristics>(colour.transfer);
     image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_BT2020_NCL;
     image->yuvRange = AVIF_RANGE_FULL;
+    const bool alpha = premultiplied_alpha > 0;
+    image->alphaPremultiplied = alpha ? AVIF_TRUE : AVIF_FALSE;
     std::vector<std::uint16_t> rgb_samples;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const auto& sample = samples[static_cast<std::size_t>((y / 2) * (width / 2) + x / 2)];
-            rgb_samples.insert(rgb_samples.end(), sample.begin(), sample.end());
+            for (const std::uint16_t value : sample) {
+                rgb_samples.push_back(
+                    alpha ? static_cast<std::uint16_t>((value * premultiplied_alpha + 511) / 1023)
+                          : value);
+            }
+            if (alpha) {
+                rgb_samples.push_back(premultiplied_alpha);
+            }
         }
     }
     avifRGBImage rgb{};
     avifRGBImageSetDefaults(&rgb, image.get());
-    rgb.format = AVIF_RGB_FORMAT_RGB;
+    rgb.format = alpha ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
+    rgb.alphaPremultiplied = image->alphaPremultiplied;
     rgb.depth = 10;
     rgb.pixels = reinterpret_cast<std::uint8_t*>(rgb_samples.data());
-    rgb.rowBytes = static_cast<std::uint32_t>(width * 6);
+    rgb.rowBytes = static_cast<std::uint32_t>(width * (alpha ? 8 : 6));
     const std::unique_ptr<avifEncoder, decltype(&avifEncoderDestroy)> encoder(avifEncoderCreate(),
                                                                               avifEncoderDestroy);
     encoder->speed = AVIF_SPEED_FASTEST;

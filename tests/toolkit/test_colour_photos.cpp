@@ -3,6 +3,7 @@
 #include "tests/toolkit/colour_checks.h"
 #include "tests/toolkit/test_window.h"
 #include "toolkit/pictures/colour/hdr.h"
+#include "toolkit/pictures/pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,20 @@ TEST_F(ToolkitColour, PqPictureIsToneMappedWithDiffuseWhiteAsTheScreensWhite)
     }
 }
 
+// Colours that the file stores multiplied by their alpha are divided by it before they are
+// mapped, not after: diffuse white at half alpha is white.
+TEST_F(ToolkitColour, PremultipliedHdrIsMappedFromItsOwnColours)
+{
+    const std::uint16_t white = pq_sample(tk::diffuse_white_nits);
+    const Bytes file = fixtures::avif_deep({{white, white, white}}, 1, {9, 16}, 512);
+    const QImage shown = tk::decode_image(file);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_NEAR(qAlpha(shown.pixel(0, 0)), 128, 1);
+    EXPECT_LE(delta_e_2000(support::srgb_to_lab(shown.pixel(0, 0) & 0xFFFFFFu),
+                           support::srgb_to_lab(0xFFFFFF)),
+              2.0);
+}
+
 // An HLG picture: its reference white, 75 % of the signal, is the screen's white.
 // In a 10-bit AVIF, in an 8-bit one, and in an 8-bit PNG with alpha, which libpng hands out at
 // 8 bits.
@@ -274,14 +289,12 @@ TEST(HighDynamicRange, ALargePictureIsMappedAsItsRowsArePixelByPixel)
         double sum = 0;
         int far = 0;
         for (int y = 0; y < height; ++y) {
-            const QImage row = tk::hdr_to_screen(
-                {samples.data() + std::size_t{3} * width * y, width, 1, std::size_t{3} * width,
-                 3, 10},
-                description);
+            const QImage row = tk::hdr_to_screen({samples.data() + std::size_t{3} * width * y,
+                                                  width, 1, std::size_t{3} * width, 3, 10},
+                                                 description);
             for (int x = 0; x < width; ++x) {
-                const double gap =
-                    delta_e_2000(support::srgb_to_lab(whole.pixel(x, y) & 0xFFFFFFu),
-                                 support::srgb_to_lab(row.pixel(x, 0) & 0xFFFFFFu));
+                const double gap = delta_e_2000(support::srgb_to_lab(whole.pixel(x, y) & 0xFFFFFFu),
+                                                support::srgb_to_lab(row.pixel(x, 0) & 0xFFFFFFu));
                 sum += gap;
                 far += gap > 3 ? 1 : 0;
             }

@@ -94,17 +94,20 @@ double peak_nits(const heif_image* image)
 }
 
 // Colours multiplied by their alpha, as some files store them, taken back to the colours
-// themselves, as Qt's ARGB32 holds them.
-void unpremultiply(QImage& image)
+// themselves in the decoded plane (RGBA of 8 bits, or of 16-bit words of `bits`), before any
+// step reads them, as Qt's ARGB32 holds them.
+template <typename Sample>
+void unpremultiply(Sample* plane, int width, int height, std::size_t stride, int bits)
 {
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int a = qAlpha(row[x]);
-            const auto back = [a](int c) {
-                return a == 0 ? 0 : std::min(255, (c * 255 + a / 2) / a);
-            };
-            row[x] = qRgba(back(qRed(row[x])), back(qGreen(row[x])), back(qBlue(row[x])), a);
+    const int top = (1 << bits) - 1;
+    for (int y = 0; y < height; ++y) {
+        Sample* p = plane + stride * static_cast<std::size_t>(y);
+        for (int x = 0; x < width; ++x, p += 4) {
+            const int a = std::min<int>(p[3], top);
+            for (int c = 0; c < 3; ++c) {
+                p[c] = static_cast<Sample>(
+                    a == 0 ? 0 : std::min(top, (std::min<int>(p[c], top) * top + a / 2) / a));
+            }
         }
     }
 }
@@ -194,14 +197,21 @@ CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
     }
     const std::unique_ptr<heif_image, ImageDeleter> image(raw_image);
     int stride = 0;
-    const std::uint8_t* pixels =
-        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    std::uint8_t* pixels = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
     const int plane_width = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int plane_height = heif_image_get_height(image.get(), heif_channel_interleaved);
     const int bits = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
     if (pixels == nullptr || !within_limits(plane_width, plane_height) ||
         (deep ? bits <= 8 || bits > 16 : bits != 8)) {
         return {};
+    }
+    if (alpha && heif_image_handle_is_premultiplied_alpha(handle.get()) != 0) {
+        if (deep) {
+            unpremultiply(reinterpret_cast<std::uint16_t*>(pixels), plane_width, plane_height,
+                          static_cast<std::size_t>(stride) / 2, bits);
+        } else {
+            unpremultiply(pixels, plane_width, plane_height, static_cast<std::size_t>(stride), 8);
+        }
     }
     QImage result;
     if (deep) {
@@ -214,7 +224,8 @@ CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
         result = colours.hdr ? hdr_to_screen(samples, high) : deep_to_screen(samples, colours.sdr);
     } else if (colours.hdr) {
         // PQ or HLG in 8 bits, as some encoders write it: tone mapped all the same.
-        DeepSamples samples{nullptr, plane_width, plane_height, static_cast<std::size_t>(stride),
+        DeepSamples samples{nullptr,       plane_width,
+                            plane_height,  static_cast<std::size_t>(stride),
                             alpha ? 4 : 3, 16};
         samples.narrow = pixels;
         HdrDescription high = colours.high;
@@ -226,9 +237,6 @@ CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
         const QImage view(pixels, plane_width, plane_height, stride,
                           alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
         result = view.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    }
-    if (alpha && heif_image_handle_is_premultiplied_alpha(handle.get()) != 0) {
-        unpremultiply(result);
     }
     // Samples of 8 bits are turned where they are shown: for a photo, a small part of them.
     const bool turned = deep || colours.hdr;
