@@ -6,11 +6,13 @@
 #include "toolkit/pictures/pictures.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -228,6 +230,58 @@ TEST_F(ToolkitColour, AGainMapPhotoShowsItsBasePicture)
     const Gap g = gap(shown, wanted);
     EXPECT_LE(g.mean, 0.5);
     EXPECT_LE(g.worst, 1.0);
+}
+
+// A 16-bit PNG in BT.2020's colours (by cICP, and by a profile) is turned from all its bits,
+// nearly as lcms2 turns its samples in floating point, not from the 8 bits it would be cut to
+// first.
+TEST_F(ToolkitColour, SixteenBitPngIsTurnedAtItsFullPrecision)
+{
+    std::vector<std::array<std::uint16_t, 3>> samples;
+    // Colours near grey, within sRGB's gamut, dark ones the most: where 8 bits are too few.
+    for (int v = 0; v < 1024; v += 3) {
+        const int d = v / 16;
+        samples.push_back({static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(v - d),
+                           static_cast<std::uint16_t>(std::max(0, v - 2 * d))});
+    }
+    const auto count = static_cast<int>(samples.size());
+    const Bytes bt2020 = fixtures::icc_profile(Gamut::bt2020);
+    const Bytes by_code_points = fixtures::png_deep(samples, count, {9, 1});
+    const std::pair<const char*, Bytes> files[] = {
+        {"cICP", by_code_points},
+        {"profile",
+         fixtures::with_png_icc(fixtures::without_colour_chunks(by_code_points), bt2020)},
+    };
+    const std::unique_ptr<void, ProfileCloser> from(
+        cmsOpenProfileFromMem(bt2020.data(), static_cast<cmsUInt32Number>(bt2020.size())));
+    const std::unique_ptr<void, ProfileCloser> srgb(cmsCreate_sRGBProfile());
+    cmsHTRANSFORM transform = cmsCreateTransform(from.get(), TYPE_RGB_DBL, srgb.get(), TYPE_RGB_DBL,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    for (const auto& [what, file] : files) {
+        SCOPED_TRACE(what);
+        const Pixels shown = tk::testing::decode(tk::PictureBytes(file));
+        ASSERT_EQ(shown.width, 2 * count);
+        int worst = 0;
+        int off = 0;
+        for (int i = 0; i < count; ++i) {
+            const auto& sample = samples[static_cast<std::size_t>(i)];
+            const double in[3] = {sample[0] / 1023.0, sample[1] / 1023.0, sample[2] / 1023.0};
+            double out[3] = {};
+            cmsDoTransform(transform, in, out, 1);
+            std::uint32_t wanted = 0;
+            for (const double channel : out) {
+                wanted = wanted << 8 | static_cast<std::uint32_t>(
+                                           std::lround(std::clamp(channel, 0.0, 1.0) * 255));
+            }
+            const int gap = fixtures::channel_gap(shown.at(2 * i, 0), wanted);
+            worst = std::max(worst, gap);
+            off += gap > 0 ? 1 : 0;
+        }
+        // Cut to 8 bits first, two pixels in three are off.
+        EXPECT_LE(off, count / 5);
+        EXPECT_LE(worst, 2);
+    }
+    cmsDeleteTransform(transform);
 }
 
 // Primaries that a file gives as chromaticities (JPEG XL's) are checked before a picture of high

@@ -172,41 +172,51 @@ template <typename Sample> bool allocated(std::vector<Sample>& samples, std::siz
     return true;
 }
 
-// The stored samples of a picture of high dynamic range, tone mapped: a 16-bit file without
-// alpha at its 16 bits (which libpng hands out as they are, taking them as linear light), any
-// other at 8 bits (libpng's 16-bit samples with alpha come multiplied by it).
-QImage tone_mapped(png_image& image, const HdrDescription& high, bool sixteen_bits)
+// Colours that libpng hands out multiplied by their alpha (its 16-bit linear samples), divided
+// by it again, as the steps read them.
+void unmultiply(std::vector<std::uint16_t>& samples)
+{
+    for (std::size_t at = 0; at + 4 <= samples.size(); at += 4) {
+        const std::uint32_t a = samples[at + 3];
+        for (std::size_t c = at; c < at + 3; ++c) {
+            samples[c] = static_cast<std::uint16_t>(
+                a == 0 ? 0 : std::min<std::uint32_t>(65535, (samples[c] * 65535u + a / 2) / a));
+        }
+    }
+}
+
+// The stored samples made into a picture by made(samples), for the steps that read more than
+// 8 bits: a 16-bit file at its 16 bits (which libpng hands out as they are, taking them as
+// linear light), any other at its 8 bits, read as 16-bit samples of the same value.
+template <typename Made> QImage read_deep(png_image& image, bool sixteen_bits, const Made& made)
 {
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    const bool deep = sixteen_bits && !alpha;
     const auto width = static_cast<std::size_t>(image.width);
     const auto height = static_cast<std::size_t>(image.height);
-    const std::size_t channels = deep ? 3 : 4;
+    const std::size_t channels = alpha ? 4 : 3;
     DeepSamples stored{nullptr,          static_cast<int>(width),    static_cast<int>(height),
                        width * channels, static_cast<int>(channels), 16};
-    if (deep) {
+    if (sixteen_bits) {
         std::vector<std::uint16_t> samples;
-        if (!allocated(samples, width * height * channels)) {
+        image.format = alpha ? PNG_FORMAT_LINEAR_RGB_ALPHA : PNG_FORMAT_LINEAR_RGB;
+        if (!allocated(samples, width * height * channels) ||
+            !png_image_finish_read(&image, nullptr, samples.data(), 0, nullptr)) {
             return {};
         }
-        image.format = PNG_FORMAT_LINEAR_RGB;
-        if (!png_image_finish_read(&image, nullptr, samples.data(), 0, nullptr)) {
-            return {};
+        if (alpha) {
+            unmultiply(samples);
         }
         stored.data = samples.data();
-        return hdr_to_screen(stored, high);
+        return made(stored);
     }
-    // 16-bit samples taken as encoded, which PQ and HLG samples are, and shortened; the tone
-    // mapping widens them again as it reads them.
-    image.format = PNG_FORMAT_RGBA;
-    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     std::vector<std::uint8_t> bytes;
     if (!allocated(bytes, width * height * channels) ||
         !png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
         return {};
     }
     stored.narrow = bytes.data();
-    return hdr_to_screen(stored, high);
+    return made(stored);
 }
 
 // The PNG as libpng reads it without the chunks through which it would change the stored
@@ -321,9 +331,19 @@ StoredPicture decode_png(std::span<const std::uint8_t> bytes)
     if (!within_limits(image.width, image.height)) {
         return {};
     }
+    // IHDR's bit depth. PQ and HLG are tone mapped, and 16-bit colours that a description
+    // turns are turned, from all the samples' bits.
+    const bool sixteen_bits = bytes.size() > 24 && bytes[24] == 16;
     if (hdr) {
-        // IHDR's bit depth.
-        return {upright(tone_mapped(image, high, bytes.size() > 24 && bytes[24] == 16),
+        return {upright(read_deep(image, sixteen_bits,
+                                  [&high](const DeepSamples& s) { return hdr_to_screen(s, high); }),
+                        exif_orientation(exif)),
+                nullptr};
+    }
+    if (sixteen_bits && stored == Stored::rgb && step.describes()) {
+        return {upright(read_deep(
+                            image, true,
+                            [&colour](const DeepSamples& s) { return deep_to_screen(s, colour); }),
                         exif_orientation(exif)),
                 nullptr};
     }
