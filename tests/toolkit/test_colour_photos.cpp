@@ -232,10 +232,10 @@ TEST_F(ToolkitColour, AGainMapPhotoShowsItsBasePicture)
     EXPECT_LE(g.worst, 1.0);
 }
 
-// A 16-bit PNG in BT.2020's colours (by cICP, and by a profile) is turned from all its bits,
-// nearly as lcms2 turns its samples in floating point, not from the 8 bits it would be cut to
-// first.
-TEST_F(ToolkitColour, SixteenBitPngIsTurnedAtItsFullPrecision)
+// A 16-bit PNG in BT.2020's colours (by cICP, and by a profile) and a 16-bit JPEG XL are
+// turned from all their bits, nearly as lcms2 turns their samples in floating point, not from
+// the 8 bits they would be cut to first.
+TEST_F(ToolkitColour, SixteenBitPicturesAreTurnedAtTheirFullPrecision)
 {
     std::vector<std::array<std::uint16_t, 3>> samples;
     // Colours near grey, within sRGB's gamut, dark ones the most: where 8 bits are too few.
@@ -251,6 +251,7 @@ TEST_F(ToolkitColour, SixteenBitPngIsTurnedAtItsFullPrecision)
         {"cICP", by_code_points},
         {"profile",
          fixtures::with_png_icc(fixtures::without_colour_chunks(by_code_points), bt2020)},
+        {"JPEG XL", fixtures::jxl_deep(samples, count, {9, 1})},
     };
     const std::unique_ptr<void, ProfileCloser> from(
         cmsOpenProfileFromMem(bt2020.data(), static_cast<cmsUInt32Number>(bt2020.size())));

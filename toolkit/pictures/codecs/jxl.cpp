@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -219,6 +220,9 @@ CodecPicture decode_jxl(std::span<const std::uint8_t> bytes)
     HdrDescription high;
     bool hdr = false;
     bool alpha = false;
+    // Samples of more than 8 bits come as words where a step reads them: PQ and HLG, and
+    // colours that a description turns.
+    bool wide = false;
     for (;;) {
         switch (JxlDecoderProcessInput(decoder.get())) {
         case JXL_DEC_BASIC_INFO: {
@@ -243,18 +247,24 @@ CodecPicture decode_jxl(std::span<const std::uint8_t> bytes)
         case JXL_DEC_COLOR_ENCODING:
             hdr = high_range(decoder.get(), info, high);
             colour = hdr ? ColourDescription{} : colour_of_pixels(decoder.get(), info);
+            wide = hdr || (info.bits_per_sample > 8 && info.num_color_channels == 3 &&
+                           describes(colour, Stored::rgb));
             break;
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
-            if (hdr && !image.isNull()) {
+            if (wide && !image.isNull()) {
                 format.data_type = JXL_TYPE_UINT16;
-                deep.resize(std::size_t{4} * info.xsize * info.ysize);
                 image = QImage();
+                try {
+                    deep.resize(std::size_t{4} * info.xsize * info.ysize);
+                } catch (const std::bad_alloc&) {
+                    return {};
+                }
             }
             const std::size_t size =
-                hdr ? deep.size() * 2 : static_cast<std::size_t>(image.sizeInBytes());
-            void* buffer = hdr ? static_cast<void*>(deep.data()) : image.bits();
+                wide ? deep.size() * 2 : static_cast<std::size_t>(image.sizeInBytes());
+            void* buffer = wide ? static_cast<void*>(deep.data()) : image.bits();
             std::size_t needed = 0;
-            if ((hdr ? deep.empty() : image.isNull()) ||
+            if ((wide ? deep.empty() : image.isNull()) ||
                 JxlDecoderImageOutBufferSize(decoder.get(), &format, &needed) != JXL_DEC_SUCCESS ||
                 needed != size ||
                 JxlDecoderSetImageOutBuffer(decoder.get(), &format, buffer, needed) !=
@@ -265,18 +275,20 @@ CodecPicture decode_jxl(std::span<const std::uint8_t> bytes)
         }
         case JXL_DEC_FULL_IMAGE: {
             // The first frame is the picture; an animation's later frames are not read.
-            if (hdr) {
+            if (wide) {
                 const DeepSamples samples{deep.data(),
                                           static_cast<int>(info.xsize),
                                           static_cast<int>(info.ysize),
                                           std::size_t{4} * info.xsize,
                                           4,
                                           16};
-                QImage result = hdr_to_screen(samples, high);
-                return {alpha ? result : result.convertToFormat(QImage::Format_RGB32),
-                        false,
-                        {},
-                        Stored::rgb};
+                QImage result =
+                    hdr ? hdr_to_screen(samples, high) : deep_to_screen(samples, colour);
+                // libjxl gives an opaque picture opaque alpha.
+                if (!alpha && !result.isNull()) {
+                    result.reinterpretAsFormat(QImage::Format_RGB32);
+                }
+                return {std::move(result), false, {}, Stored::rgb};
             }
             return {in_qt_order(std::move(image), alpha), true, colour,
                     info.num_color_channels == 1 ? Stored::grey : Stored::rgb};
