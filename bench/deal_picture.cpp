@@ -17,7 +17,7 @@
 #include "game/state.h"
 #include "ids/controls.h"
 #include "picture/intake.h"
-#include "toolkit/pictures/threads.h"
+#include "toolkit/imaging/threads.h"
 #include "toolkit/testing/testing.h"
 #include "toolkit/toolkit.h"
 #include "ui/layout.h"

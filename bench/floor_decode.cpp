@@ -1,6 +1,6 @@
 // The floor decoders: what any program must spend to turn the file into pixels.
 #include "bench/floor_decode.h"
-#include "toolkit/pictures/cpu.h"
+#include "toolkit/imaging/cpu.h"
 
 #include <algorithm>
 #include <array>

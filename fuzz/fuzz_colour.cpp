@@ -15,8 +15,8 @@
 //   the rest    the pixels, 4 bytes each in memory order (B, G, R, A), at most 64 rows; deep
 //               samples are 16-bit words of the same bytes, of 9 to 16 bits (the H.273
 //               transfer byte), 3 or 4 a pixel (bit 0)
-#include "toolkit/pictures/colour/colour.h"
-#include "toolkit/pictures/colour/hdr.h"
+#include "toolkit/imaging/colour/colour.h"
+#include "toolkit/imaging/colour/hdr.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 // Fuzz target: Exif blocks through libexif as the toolkit reads them, and the orientation
 // they give applied to a small picture.
-#include "toolkit/pictures/formats/formats.h"
+#include "toolkit/imaging/formats/formats.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // libheif, the first frame of an AVIF sequence through libavif, then the sequence's frames
 // played twice round, as a picture box plays them. Limits included.
 #include "fuzz/taken.h"
-#include "toolkit/pictures/codecs/codecs.h"
+#include "toolkit/imaging/codecs/codecs.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Fuzz target: JPEG XL bytes through libjxl as the toolkit drives it, limits included.
 #include "fuzz/taken.h"
-#include "toolkit/pictures/codecs/codecs.h"
+#include "toolkit/imaging/codecs/codecs.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Fuzz target: any bytes through load_image, which tells the format by content, then the
 // picture measured and released.
-#include "toolkit/pictures/pictures.h"
+#include "toolkit/imaging/imaging.h"
 #include "toolkit/toolkit.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Fuzz target: the PCX decoder on its own, which is our code from the first byte to the last.
-#include "toolkit/pictures/formats/formats.h"
+#include "toolkit/imaging/formats/formats.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Fuzz target: WebP bytes through libwebp as the toolkit drives it: the still picture or
 // first frame, then an animation's frames played twice round, as a picture box plays them.
 #include "fuzz/taken.h"
-#include "toolkit/pictures/formats/formats.h"
+#include "toolkit/imaging/formats/formats.h"
 
 #include <cstdint>
 #include <cstdlib>

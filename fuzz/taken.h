@@ -1,8 +1,8 @@
 // What the fuzz targets ask of every picture the toolkit takes, and of an animation's frames.
 #pragma once
 
-#include "toolkit/pictures/codecs/codecs.h"
-#include "toolkit/pictures/pictures.h"
+#include "toolkit/imaging/codecs/codecs.h"
+#include "toolkit/imaging/imaging.h"
 
 #include <QImage>
 

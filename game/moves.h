@@ -1,7 +1,7 @@
 // The move rule: a tile next to the blank slides into the empty cell.
 #pragma once
 
-#include "toolkit/layout.h"
+#include "toolkit/layout_shape.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 // The main window's control ids: the names that the layout, the game and the intake share.
 #pragma once
 
-#include "toolkit/layout.h"
+#include "toolkit/layout_shape.h"
 
 namespace ids {
 

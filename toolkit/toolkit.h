@@ -16,11 +16,12 @@
 //  - takes a single local file dropped anywhere on the window and names it to the window's
 //    file-drop handler (other drags, and any drag while a dialog is open, are refused);
 //  - runs the event loop until no window is left, then the one exit routine.
-// Nothing of Qt is visible here; everything Qt-shaped lives in the .cpp files.
+// Nothing of Qt is visible here; everything Qt-shaped lives in the .cpp files. Each group below
+// names the file that defines it; the two inline helpers only call the others.
 #pragma once
 
-#include "toolkit/layout.h"
-#include "toolkit/pictures/picture_bytes.h"
+#include "toolkit/imaging/picture_bytes.h"
+#include "toolkit/layout_shape.h"
 
 #include <cstdint>
 #include <span>
@@ -31,7 +32,7 @@
 namespace tk {
 
 // A property value: a number (positions, sizes, flags, colours, periods), a text,
-// or picture bytes, as the property's kind requires.
+// or picture bytes, as the property's kind requires (window/property_value.cpp).
 class PropertyValue {
 public:
     PropertyValue(std::int64_t number) : value_(number) {}
@@ -69,6 +70,7 @@ enum class Property : std::uint8_t {
 
 inline constexpr int max_size = 32627;
 
+// Properties, moves, redirects and the event source: window/runtime.cpp.
 PropertyValue get_property(ControlRef control, Property property);
 void set_property(ControlRef control, Property property, const PropertyValue& value);
 // A numeric property as int: positions and sizes are whole pixels within int.
@@ -81,16 +83,20 @@ void move_control(ControlRef control, int left, int top, int width, int height);
 void redirect_events(ControlRef source, ControlRef target);
 // Inside a handler: the control that raised the event, not a redirect target.
 ControlRef event_source();
+// window/event_pump.cpp.
 void process_events();
 
+// Message boxes and the file dialog over the window: window/dialog_parent.cpp.
 inline constexpr int message_warning = 48;
 inline constexpr int message_information = 64;
 void message_box(std::string_view text, int flags, std::string_view title);
 // True on OK (the dialog's file name is then set), false on cancel (unchanged).
 bool open_file_dialog(ControlRef dialog);
-// Destroys the window after the current handler has returned; no close request.
+// Destroys the window after the current handler has returned; no close request
+// (window/runtime.cpp).
 void destroy_window(std::uint32_t window_id);
 
+// The clock, random numbers, the program's folder and files: platform/services.cpp.
 // Whole seconds of a clock that never goes back, whatever the system time does.
 struct TimeStamp {
     std::int64_t seconds = 0;
@@ -107,9 +113,11 @@ int random_int(int low, int high);
 std::string run_directory();
 // The whole regular file, or empty bytes for anything that cannot be read.
 PictureBytes read_file(std::string_view name);
-// Inside the window's file-drop handler: the full path of the file dropped on the window.
+// Inside the window's file-drop handler: the full path of the file dropped on the window
+// (window/runtime.cpp).
 std::string dropped_file_name();
 
+// Decoded pictures and canvases: window/canvas.cpp.
 using ImageHandle = std::uint32_t; // 0 = none
 ImageHandle load_image(const PictureBytes& bytes);
 void unload_image(ImageHandle handle);
@@ -121,10 +129,10 @@ void copy_canvas_rect(ControlRef source, int x, int y, int width, int height, Co
 PictureBytes canvas_image(ControlRef canvas);
 
 // Switches the themed look on for every window, those open and those to come: a flat style
-// whose borders take the colour of the scheme (1, 2 or 3).
+// whose borders take the colour of the scheme (1, 2 or 3) (window/themed_look.cpp).
 void apply_themed_look(int scheme);
 
-// Program lifecycle: start the runtime once, then load the window and run.
+// Program lifecycle: start the runtime once, then load the window and run (window/runtime.cpp).
 void start_runtime();
 void register_exit_routine(void (*routine)());
 void load_window(const WindowLayout& window, std::span<const ControlEntry> controls);

@@ -33,21 +33,21 @@ forbid_includes picture '"ui/' "includes a layer above it"
 forbid_includes toolkit '"(ui|picture|game|ids)/' "includes a layer above it"
 # Above the toolkit, only its face and the layout's shape are seen, and nothing of Qt.
 for layer in ids game picture ui; do
-    forbid_includes $layer '(<Q|"toolkit/(window|desktop|pictures|testing)/)' \
+    forbid_includes $layer '(<Q|"toolkit/(window|platform|imaging|testing)/)' \
         "includes Qt or a room of the toolkit"
 done
-# The toolkit's rooms: the window uses the desktop and the pictures, the desktop uses the
-# pictures, the pictures no other room; nothing but the test support includes the test support.
-window_side='"toolkit/(window|desktop|testing)/|"toolkit/(toolkit|layout)\.h"'
-forbid_includes toolkit/pictures "$window_side" "includes a room that it must not use, or the face"
-forbid_includes toolkit/desktop '"toolkit/(window|testing)/' "includes a room that it must not use"
+# The toolkit's rooms: the window uses the platform and the imaging, the platform uses the
+# imaging, the imaging no other room; nothing but the test support includes the test support.
+window_side='"toolkit/(window|platform|testing)/|"toolkit/(toolkit|layout_shape)\.h"'
+forbid_includes toolkit/imaging "$window_side" "includes a room that it must not use, or the face"
+forbid_includes toolkit/platform '"toolkit/(window|testing)/' "includes a room that it must not use"
 forbid_includes toolkit/window '"toolkit/testing/' "includes the test support"
 # The photo codecs' module calls nothing of the program's: its files see only the contract, their
 # own headers and the byte readers, which are inline.
-contract='"toolkit/pictures/(codecs/(codecs|heif_hevc|heif_item)|colour/(colour|hdr)|'
+contract='"toolkit/imaging/(codecs/(codecs|heif_hevc|heif_item)|colour/(colour|hdr)|'
 contract+='frame_player|limits|threads|cpu|bytes)\.h"'
-if git grep -nE '^#include "toolkit/' -- toolkit/pictures/codecs/ \
-    ':!toolkit/pictures/codecs/loader.cpp' | grep -vE "$contract"; then
+if git grep -nE '^#include "toolkit/' -- toolkit/imaging/codecs/ \
+    ':!toolkit/imaging/codecs/loader.cpp' | grep -vE "$contract"; then
     echo "lint: the photo codecs' module includes more than its contract" >&2
     status=1
 fi

@@ -1,7 +1,7 @@
 // The main window as laid out: its 29 controls and how it is loaded.
 #pragma once
 
-#include "toolkit/layout.h"
+#include "toolkit/layout_shape.h"
 
 #include <span>
 

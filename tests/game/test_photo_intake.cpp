@@ -2,7 +2,7 @@
 // in every orientation, and damaged or oversized files of each.
 #include "tests/game/fixture.h"
 #include "tests/game/pictures.h"
-#include "tests/toolkit/fixtures.h"
+#include "tests/support/fixtures.h"
 
 #include "picture/intake.h"
 

@@ -3,10 +3,10 @@
 // a big JPEG or WebP is held with fewer pixels, yet reads back at natural size.
 #include "tests/game/fixture.h"
 #include "tests/game/pictures.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/photo_scene.h"
 #include "tests/support/tile_fidelity.h"
-#include "tests/toolkit/fixtures.h"
-#include "toolkit/testing/window_behaviour.h"
+#include "toolkit/testing/probes.h"
 
 #include "picture/intake.h"
 

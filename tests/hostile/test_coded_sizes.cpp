@@ -1,7 +1,7 @@
 // Photo files whose coded pictures are larger than the sizes they declare: the limits bound
 // what the codec libraries allocate, not only what the headers say.
 #include "tests/hostile/process_memory.h"
-#include "tests/toolkit/fixtures.h"
+#include "tests/support/fixtures.h"
 
 #include "toolkit/testing/testing.h"
 #include "toolkit/toolkit.h"

@@ -1,12 +1,12 @@
 // Inputs that fuzzing found, kept as small cases: each one broke the toolkit when found.
 #include "tests/hostile/process_memory.h"
-#include "tests/toolkit/fixtures.h"
+#include "tests/support/fixtures.h"
 #include "tests/ui/window_fixture.h"
 
 #include "ids/controls.h"
 #include "picture/intake.h"
 
-#include "toolkit/pictures/colour/colour.h"
+#include "toolkit/imaging/colour/colour.h"
 #include "toolkit/testing/testing.h"
 #include "toolkit/toolkit.h"
 

@@ -1,7 +1,7 @@
 // The read path: devices, sockets, sparse giants, names that are not UTF-8, and a chosen
 // file that is gone when it is read again. Regular files, folders, FIFOs, links and locked
 // files are covered by the toolkit's own file tests.
-#include "tests/toolkit/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/ui/window_fixture.h"
 
 #include "game/state.h"

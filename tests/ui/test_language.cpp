@@ -1,5 +1,5 @@
 // Qt's own texts follow the user's language: this program starts in a Chinese locale.
-#include "toolkit/testing/window_behaviour.h"
+#include "toolkit/testing/probes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // that lies, and a picture it shows is brought to a denser screen before the window paints
 // there. Run on an off-screen desktop of three screens: the primary one right of another and
 // lower, and right of it one at 200 % (set up in tests/ui/CMakeLists.txt).
-#include "tests/toolkit/fixtures.h"
+#include "tests/support/fixtures.h"
 #include "tests/ui/window_fixture.h"
 
 namespace {

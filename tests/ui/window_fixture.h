@@ -4,7 +4,7 @@
 #include "game/state.h"
 #include "ids/controls.h"
 #include "picture/intake.h"
-#include "toolkit/testing/window_behaviour.h"
+#include "toolkit/testing/probes.h"
 #include "ui/layout.h"
 #include "ui/program.h"
 

@@ -3,7 +3,7 @@
 
 #include "toolkit/testing/qt.h"
 
-#include "toolkit/desktop/seam.h"
+#include "toolkit/platform/seam.h"
 #include "toolkit/window/paint.h"
 #include "toolkit/window/widget_control.h"
 

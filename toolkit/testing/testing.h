@@ -6,7 +6,7 @@
 //  - presses, releases, keys, wheels and drops given to Qt as the window system gives them;
 //  - what a control or the whole window shows now, as pixels, and what a canvas holds;
 //  - answers message boxes and file dialogs while they are open, through the seam of hooks
-//    that the program announces its moments to (toolkit/desktop/seam.h);
+//    that the program announces its moments to (toolkit/platform/seam.h);
 //  - watches the random numbers drawn and the window's size writes, and counts the calls of
 //    process_events through a pump of its own in place of the window's event pump.
 #pragma once

@@ -2,8 +2,8 @@
 // picture box prepared once per picture and size.
 #pragma once
 
-#include "toolkit/layout.h"
-#include "toolkit/pictures/pictures.h"
+#include "toolkit/imaging/imaging.h"
+#include "toolkit/layout_shape.h"
 
 #include <QColor>
 #include <QImage>

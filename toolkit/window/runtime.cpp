@@ -1,16 +1,12 @@
 // The runtime: the application object, the loaded window and its controls,
 // property access, event routing and the event loop.
-#include "toolkit/desktop/desktop.h"
-#include "toolkit/desktop/seam.h"
+#include "toolkit/platform/platform.h"
+#include "toolkit/platform/seam.h"
 #include "toolkit/window/paint.h"
+#include "toolkit/window/runtime_state.h"
 #include "toolkit/window/widget_control.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QKeyEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QSessionManager>
 #include <QThread>
@@ -23,175 +19,11 @@
 
 namespace tk {
 
-namespace {
-
-std::uint64_t key_of(ControlRef ref)
-{
-    return (std::uint64_t{ref.window} << 32) | ref.control;
-}
-
-class WindowWidget;
-
-struct Runtime {
-    QApplication* app = nullptr;
-    void (*exit_routine)() = nullptr;
-    WindowLayout layout;
-    ControlEntry window_as_control; // the window read as a control of itself
-    WindowWidget* window = nullptr;
-    std::map<std::uint64_t, std::unique_ptr<Control>> controls;
-    std::map<std::uint64_t, ControlRef> redirects;
-    std::vector<ControlRef> event_sources; // innermost event last
-    std::string dropped_file;
-};
-
 Runtime& runtime()
 {
     static Runtime state;
     return state;
 }
-
-// The top-level window: frameless, fixed in size but for the program's own
-// writes, painting its background picture tiled from (0, 0).
-class WindowWidget final : public QWidget {
-public:
-    explicit WindowWidget(const WindowLayout& layout)
-        : background_picture_(layout.background_picture)
-    {
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
-        setWindowTitle(QString::fromUtf8(layout.title));
-        setFocusPolicy(Qt::StrongFocus);
-        // The controls take no drops, so a drop anywhere on the window comes here.
-        setAcceptDrops(layout.on_file_drop != nullptr);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        // Decoded at the first paint, by when the window's pictures have been read ahead.
-        if (!background_) {
-            background_ = resource_image(background_picture_);
-        }
-        QPainter painter(this);
-        paint_picture(painter, *background_, DisplayMode::tiled, rect(), to_qcolor(default_colour));
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Escape) {
-            close();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-    // The pointer shows whether a drag may drop: only a single local file may.
-    void dragEnterEvent(QDragEnterEvent* event) override
-    {
-        if (droppable_file(event->mimeData()).empty()) {
-            event->ignore();
-            return;
-        }
-        event->acceptProposedAction();
-    }
-    void dropEvent(QDropEvent* event) override
-    {
-        std::string name = droppable_file(event->mimeData());
-        if (name.empty()) {
-            event->ignore();
-            return;
-        }
-        event->acceptProposedAction();
-        // The handler runs from the event loop, after the drag's source has had its answer.
-        QTimer::singleShot(0, this, [name = std::move(name)] { raise_file_drop(name); });
-    }
-    // Esc and the window system's close command.
-    void closeEvent(QCloseEvent* event) override
-    {
-        if (!may_close()) {
-            event->ignore();
-            return;
-        }
-        event->accept();
-        const std::uint32_t id = runtime().layout.id;
-        QTimer::singleShot(0, qApp, [id] { destroy_now(id); });
-    }
-
-public:
-    // Runs the window's close-request handler; true when the window may close.
-    static bool may_close()
-    {
-        Runtime& rt = runtime();
-        const CloseHandler handler = rt.layout.on_close_request;
-        rt.event_sources.push_back({rt.layout.id, rt.layout.self_control});
-        const bool answer = !handler || handler();
-        rt.event_sources.pop_back();
-        return answer;
-    }
-
-private:
-    static void raise_file_drop(const std::string& name)
-    {
-        Runtime& rt = runtime();
-        if (!rt.window || !rt.layout.on_file_drop) {
-            return;
-        }
-        rt.dropped_file = name;
-        rt.event_sources.push_back({rt.layout.id, rt.layout.self_control});
-        rt.layout.on_file_drop();
-        rt.event_sources.pop_back();
-        rt.dropped_file.clear();
-    }
-
-    Resource background_picture_;
-    std::optional<QImage> background_;
-};
-
-// An X session manager asks for the program's data both when the session ends and when it is
-// merely saved, and Qt does not pass on which. Only an ending session lets programs talk to
-// the user: then the close request runs, its answer is passed on, and the window itself
-// stays. A plain save, which allows no talk, leaves the window as it is; a session that ends
-// without talk closes the window afterwards through the ordinary close.
-void answer_session_manager(QSessionManager& manager)
-{
-    if (!runtime().window || !manager.allowsInteraction()) {
-        return;
-    }
-    if (!WindowWidget::may_close()) {
-        manager.cancel();
-    }
-    manager.release();
-}
-
-// The window's own size writes go through its fixed size, so that the user
-// still cannot resize it.
-class WindowControl final : public WidgetControl {
-public:
-    WindowControl(ControlRef ref, const ControlEntry& entry, QWidget* widget)
-        : WidgetControl(ref, entry, widget)
-    {
-    }
-    void set(Property property, const PropertyValue& value) override
-    {
-        QWidget* w = widget();
-        if (property == Property::width) {
-            resize(*w, clamp_size(value.number()), w->height());
-        } else if (property == Property::height) {
-            resize(*w, w->width(), clamp_size(value.number()));
-        } else {
-            WidgetControl::set(property, value);
-        }
-    }
-
-private:
-    static void resize(QWidget& window, int width, int height)
-    {
-        window.setFixedSize(width, height);
-        present_geometry_change(window);
-        if (test_hooks().window_size_write) {
-            test_hooks().window_size_write(width, height);
-        }
-    }
-};
-
-} // namespace
 
 void destroy_now(std::uint32_t window_id)
 {
@@ -372,13 +204,12 @@ void load_window(const WindowLayout& window, std::span<const ControlEntry> contr
                                         .top = screen.y() + (screen.height() - window.height) / 2,
                                         .width = window.width,
                                         .height = window.height};
-    rt.window = new WindowWidget(window);
+    rt.window = make_main_window(window);
     if (!window.icon.empty()) {
         rt.window->setWindowIcon(QIcon(QPixmap::fromImage(resource_image(window.icon))));
     }
     const ControlRef self{window.id, window.self_control};
-    rt.controls[key_of(self)] =
-        std::make_unique<WindowControl>(self, rt.window_as_control, rt.window);
+    rt.controls[key_of(self)] = make_main_window_control(self, rt.window_as_control, rt.window);
     rt.window->setFixedSize(window.width, window.height);
 
     // Parents before children, whatever their rows; then stack in row order.

@@ -1,7 +1,7 @@
 // Controls shown by a widget, and the factories of each kind.
 #pragma once
 
-#include "toolkit/desktop/desktop.h"
+#include "toolkit/platform/platform.h"
 #include "toolkit/window/window.h"
 
 #include <QWidget>
@@ -23,6 +23,11 @@ private:
 
 int clamp_size(std::int64_t size);
 
+// The makers of each kind of control, which make_control calls.
+std::unique_ptr<Control> make_picture_box(ControlRef ref, const ControlEntry& entry,
+                                          QWidget* parent);
+std::unique_ptr<Control> make_colour_picker(ControlRef ref, const ControlEntry& entry,
+                                            QWidget* parent);
 std::unique_ptr<Control> make_label(ControlRef ref, const ControlEntry& entry, QWidget* parent);
 std::unique_ptr<Control> make_picture_button(ControlRef ref, const ControlEntry& entry,
                                              QWidget* parent);

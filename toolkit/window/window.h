@@ -4,13 +4,13 @@
 //  - builds the window from its layout, one widget a row, stacked in the layout's order;
 //  - keeps the live controls by ControlRef, reads and writes their properties, follows
 //    redirections when it raises an event, and remembers which control raised it;
-//  - shows pictures in picture boxes and canvases, decoded through the pictures room with no
+//  - shows pictures in picture boxes and canvases, decoded through the imaging room with no
 //    more pixels than the window shows them with, and prepared once per picture and size;
 //  - judges pointer events by where the pointer is, takes drops, folds and closes the window;
-//  - asks the desktop room for dialogs, message boxes and the window system's round trips.
+//  - asks the platform room for dialogs, message boxes and the window system's round trips.
 #pragma once
 
-#include "toolkit/pictures/pictures.h"
+#include "toolkit/imaging/imaging.h"
 #include "toolkit/toolkit.h"
 
 #include <QRect>

@@ -1,0 +1,90 @@
+// The contract between the program and the photo codecs' module, which holds the HEIF, AVIF and
+// JPEG XL decoders: their libraries took longer to load at start-up than the whole window took
+// to show, so the program loads the module on the first picture of those formats.
+//
+// The contract:
+//  - the module exports one C function, tavelin_photo_codecs, which gives a table of its
+//    decoders, valid for as long as the module stays loaded;
+//  - the table opens with the stamp photo_codecs_abi; whoever changes the table, or a type that
+//    crosses it (QImage, FramePlayer, the limits), changes the stamp, and the loader takes no
+//    table with another stamp, nor a null one;
+//  - the module calls nothing of the program's: it shares only the inline headers that this
+//    one includes, and the colour step (pictures/colour), which is built into both;
+//  - a decoder takes untrusted bytes, as every decoder of the imaging room does.
+#pragma once
+
+#include "toolkit/imaging/colour/colour.h"
+#include "toolkit/imaging/frame_player.h"
+#include "toolkit/imaging/limits.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace tk {
+
+inline constexpr std::uint32_t photo_codecs_abi = 4;
+
+// What the program asks of the module's decoders.
+struct CodecSettings {
+    // The screen that the colour step turns pictures for, as set_screen_profile takes it.
+    std::span<const std::uint8_t> screen_profile;
+    // At most this many threads a decode, as set_decoding_threads takes it.
+    int threads = 1;
+};
+
+// A still picture as the module hands it: in the screen's colours, or in its file's with the
+// description by which the program's colour step turns what is shown of it.
+struct CodecPicture {
+    QImage image;
+    bool in_file_colours = false;
+    ColourDescription colours; // of the file's colours: none for sRGB's numbers
+    Stored stored = Stored::rgb;
+};
+
+// What the module hands the program.
+struct PhotoCodecs {
+    std::uint32_t abi = photo_codecs_abi;
+    // The still image of a HEIF or AVIF file, upright as the container says: through libheif,
+    // or an AVIF one of standard dynamic range through libavif.
+    CodecPicture (*decode_heif)(std::span<const std::uint8_t>) = nullptr;
+    // The first frame of an AVIF sequence, for a file that has no still image besides it.
+    QImage (*decode_avif)(std::span<const std::uint8_t>) = nullptr;
+    // The number of frames of an AVIF sequence; 0 for bytes libavif does not read.
+    int (*avif_frame_count)(std::span<const std::uint8_t>) = nullptr;
+    // A player of an AVIF sequence of two frames or more, whose bytes must outlive it.
+    std::unique_ptr<FramePlayer> (*play_avif)(std::span<const std::uint8_t>) = nullptr;
+    CodecPicture (*decode_jxl)(std::span<const std::uint8_t>) = nullptr;
+    // What the decoders are to do from now on, told before each call of the ones above.
+    void (*configure)(const CodecSettings&) = nullptr;
+};
+
+// The module's decoders, as the table names them; built into the module and into the fuzz
+// targets, never into the program.
+CodecPicture decode_heif(std::span<const std::uint8_t> bytes);
+QImage decode_avif(std::span<const std::uint8_t> bytes);
+// The still image of an AVIF file through libavif, which hands dav1d the cores (libheif 1.15
+// leaves it to its own count); null for no AV1 still and for one of high dynamic range, whose
+// light levels libavif 0.11 does not read.
+CodecPicture decode_avif_still(std::span<const std::uint8_t> bytes);
+int avif_frame_count(std::span<const std::uint8_t> bytes);
+std::unique_ptr<FramePlayer> play_avif(std::span<const std::uint8_t> bytes);
+CodecPicture decode_jxl(std::span<const std::uint8_t> bytes);
+void configure_codecs(const CodecSettings& settings);
+
+// The program's side. The decoders of the module in the file, which stays loaded for the life
+// of the process (its frame players may outlive any caller); null when it cannot be loaded or
+// keeps no part of the contract, and then why says what went wrong.
+const PhotoCodecs* load_photo_codecs(const std::string& file, std::string& why);
+// The decoders of the module found beside the program or where the package puts it, loaded on
+// the first call. When there is none to load, decoders that take nothing: those formats are
+// then undecodable, like any picture no decoder takes, and one warning says why.
+const PhotoCodecs& photo_codecs();
+
+} // namespace tk
+
+// The module's one exported symbol.
+extern "C" const tk::PhotoCodecs* tavelin_photo_codecs();

@@ -1,0 +1,122 @@
+// The colour step: a decoded picture's colours, as its file describes them, turned into the
+// screen's: sRGB, or the screen's own profile where one has been set.
+//
+// Every description comes from a file and is hostile: a profile that lcms2 refuses, one over
+// max_profile_bytes, one whose colour space is not that of the pixels, or primaries that are no
+// chromaticities of real colours leave the picture as if untagged, with nothing printed. A
+// picture without a description is never touched.
+// Rendering intent: relative colorimetric, without black point compensation, for every profile.
+#pragma once
+
+#include "toolkit/imaging/limits.h"
+
+#include <QImage>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace tk {
+
+// How stored numbers become light: a plain power, or the curves of sRGB and BT.709 (which
+// BT.2020 shares), each a line near black and a power above it.
+enum class ToneCurve : std::uint8_t { power, srgb, bt709 };
+
+// Colours given by primaries and a tone curve rather than a profile: Adobe RGB (1998), a PNG
+// file's gAMA with cHRM, or the code points of ITU-T H.273 (PNG's cICP, HEIF's nclx).
+struct RgbPrimaries {
+    // White, red, green and blue as CIE xy chromaticities.
+    std::array<double, 8> xy{};
+    // For a plain power, its exponent (2.2 for a gAMA of 1/2.2); 0 for no description.
+    double gamma = 0;
+    ToneCurve curve = ToneCurve::power;
+};
+// True when white, red, green and blue (CIE xy) are chromaticities of real colours (x at
+// least 0, y above 0, x + y at most 1), white within the primaries' triangle. Any numbers from
+// a file may come, NaN included; lcms2 builds a profile of them all, whose matrix then takes
+// white to any colour at all.
+bool real_chromaticities(const std::array<double, 8>& xy);
+// Adobe RGB (1998), which an Exif block names by its interoperability index "R03".
+RgbPrimaries adobe_rgb();
+
+// The colours that H.273's colour primaries and transfer characteristics name, for the pictures
+// of standard dynamic range whose colours differ from sRGB's; no description (gamma 0) for sRGB
+// itself, and for code points it does not know or pictures of high dynamic range.
+RgbPrimaries h273_colours(int primaries, int transfer);
+
+// What a file says its colours mean; the first one given counts.
+struct ColourDescription {
+    std::vector<std::uint8_t> icc;
+    RgbPrimaries primaries; // used when gamma > 0 and no profile is given
+    [[nodiscard]] bool empty() const { return icc.empty() && !(primaries.gamma > 0); }
+};
+
+// What the file stored: colours, or grey levels (decoded into three equal channels). A profile
+// of the other kind does not describe the picture.
+enum class Stored : std::uint8_t { rgb, grey };
+
+// The screen the colour step turns pictures for, from now on: one whose ICC profile lcms2 takes
+// as an RGB output, or (for an empty profile, and any other) sRGB. False when it was not taken.
+// The step holds the last profile it opened, so that setting the same bytes again costs nothing.
+bool set_screen_profile(std::span<const std::uint8_t> icc);
+// The profile set, or empty for sRGB.
+std::span<const std::uint8_t> screen_profile();
+
+// The step for pictures of one description, built once for a decoder that asks first whether
+// the description counts and turns the picture after.
+class ColourStep {
+public:
+    ColourStep(const ColourDescription& description, Stored stored);
+    // True when the description turns such pictures into the screen's colours: a profile lcms2
+    // takes, of their kind, or primaries with a tone curve for colours, from which lcms2 builds
+    // the transform.
+    [[nodiscard]] bool describes() const { return described_; }
+    // False when apply leaves every number as it is: sRGB's numbers on an sRGB screen.
+    [[nodiscard]] bool changes_numbers() const { return transform_ != nullptr; }
+    // Turns the pixels of the image from the described colours (sRGB where the description
+    // does not describe them) into the screen's, in place; alpha stays as it is. An image of
+    // any other format comes back as Format_RGB32, or Format_ARGB32 where it has alpha.
+    void apply(QImage& image) const;
+
+private:
+    // Shared with the step built last, which the next picture of the same description takes
+    // (a phone's photos carry one profile); none for sRGB's numbers on an sRGB screen.
+    std::shared_ptr<void> transform_;
+    bool described_ = false;
+    bool grey_ = false;
+};
+
+// How many pixels the steps have turned so far (a count for tests).
+std::uint64_t turned_pixels();
+
+inline bool describes(const ColourDescription& description, Stored stored)
+{
+    return ColourStep(description, stored).describes();
+}
+inline void to_screen(QImage& image, const ColourDescription& description,
+                      Stored stored = Stored::rgb)
+{
+    ColourStep(description, stored).apply(image);
+}
+
+// A conversion of CMYK rows (as libjpeg gives them, Adobe's inverted samples included) into
+// the screen's pixels, built once per picture from its CMYK profile.
+class CmykToScreen {
+public:
+    // Null when the profile is refused or is not a CMYK profile.
+    static std::unique_ptr<CmykToScreen> make(std::span<const std::uint8_t> icc, bool inverted);
+    CmykToScreen(const CmykToScreen&) = delete;
+    CmykToScreen& operator=(const CmykToScreen&) = delete;
+    ~CmykToScreen();
+    // Writes count pixels of an RGB32 row from 4 bytes of CMYK each.
+    void convert(const std::uint8_t* cmyk, std::uint32_t* pixels, int count) const;
+
+private:
+    explicit CmykToScreen(void* transform) : transform_(transform) {}
+    void* transform_;
+};
+
+} // namespace tk

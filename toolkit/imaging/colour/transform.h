@@ -1,0 +1,25 @@
+// lcms2's transforms into the screen's colours, shared by the colour step's files; only they
+// include this.
+#pragma once
+
+#include "toolkit/imaging/colour/colour.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tk {
+
+struct TransformDeleter {
+    void operator()(void* transform) const;
+};
+using Transform = std::unique_ptr<void, TransformDeleter>;
+
+// From the described colours, read in lcms2's input_format, into the screen's pixels in Qt's
+// 32-bit layout (their alpha bytes left as they are); null where the description cannot be used
+// for pictures of the stored kind.
+Transform transform_to_screen(const ColourDescription& description, Stored stored,
+                              std::uint32_t input_format);
+// From sRGB, read in lcms2's input_format, into the screen's pixels; null on an sRGB screen.
+Transform transform_from_srgb(std::uint32_t input_format);
+
+} // namespace tk

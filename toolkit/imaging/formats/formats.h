@@ -1,0 +1,89 @@
+// The single-format decoders behind decode_image, and what they share: the Exif orientation
+// and the turn that it asks for. Only the imaging room includes this.
+#pragma once
+
+#include "toolkit/imaging/colour/colour.h"
+#include "toolkit/imaging/imaging.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace tk {
+
+// The header before an Exif block's TIFF structure where JPEG and some WebP writers store it.
+inline constexpr std::array<std::uint8_t, 6> exif_header{'E', 'x', 'i', 'f', 0, 0};
+
+// What an Exif block says of the picture; the block starts with its TIFF header, or with
+// exif_header. A malformed block says nothing.
+struct ExifFacts {
+    // 1 to 8, as its first IFD records it; 1 when it records none.
+    int orientation = 1;
+    // Its interoperability index is "R03": the colours are Adobe RGB (1998).
+    bool adobe_rgb = false;
+};
+ExifFacts exif_facts(std::span<const std::uint8_t> exif);
+inline int exif_orientation(std::span<const std::uint8_t> exif)
+{
+    return exif_facts(exif).orientation;
+}
+// The stored picture turned and mirrored as an Exif orientation says.
+QImage upright(QImage image, int orientation);
+
+// True when every chunk of a PNG up to IEND lies within the bytes. libpng allocates a
+// chunk's stated length before it reads the chunk, so this runs before libpng sees them.
+bool png_chunks_within(std::span<const std::uint8_t> png);
+
+// A picture in its file's colours, with the step that turns them into the screen's: the
+// decoders of pictures that are held whole leave the step for what is shown of them.
+struct StoredPicture {
+    QImage image;
+    // Null when the numbers are the screen's already.
+    std::shared_ptr<const ColourStep> colours;
+};
+// The step, kept for later where it changes any number.
+StoredPicture stored_in(QImage image, const ColourStep& colours);
+// The picture in the screen's colours.
+QImage shown(StoredPicture picture);
+
+// As decode_reduced takes a JPEG: at natural size for an empty cover.
+ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cover);
+// A JPEG read at natural size into plain memory, with what its markers say of it: made without
+// a Qt object, so that any thread may read one.
+struct JpegRows {
+    // Rows without padding, null where the JPEG was not read: plain memory, which any thread
+    // may fill and which the image made of it on the main thread adopts as it stands.
+    std::unique_ptr<QRgb[]> pixels;
+    int width = 0;
+    int height = 0;
+    int orientation = 1;
+    bool grey = false;
+    ColourDescription colour;
+};
+// Reads no CMYK JPEG: its inks are turned into the screen's colours as they are read, and only
+// the main thread may ask what those are.
+JpegRows read_jpeg(std::span<const std::uint8_t> bytes);
+// On the main thread: as decode_jpeg_reduced gives the JPEG that was read, at natural size.
+ReducedImage decode_jpeg_reduced(JpegRows read);
+// True where decode_jpeg_reduced would hold the JPEG that was read at natural size for the cover.
+bool held_whole(const JpegRows& read, QSize cover);
+// What the program's own pictures' read-ahead read of the same bytes, once; none where it was
+// not given them or could not read them. On the main thread.
+std::optional<JpegRows> take_read_ahead(std::span<const std::uint8_t> bytes);
+StoredPicture decode_png(std::span<const std::uint8_t> bytes);
+QImage decode_pcx(std::span<const std::uint8_t> bytes);
+StoredPicture decode_webp(std::span<const std::uint8_t> bytes);
+// As decode_reduced takes a WebP: an opaque still one at the largest reduction at which it has
+// half as many pixels again as cover across and down, its pixels spread evenly over the held ones.
+ReducedImage decode_webp_reduced(std::span<const std::uint8_t> bytes, QSize cover);
+QImage decode_with_qt(std::span<const std::uint8_t> bytes, PictureFormat format);
+
+// The frame counts of one format each: 0 for bytes of another format.
+int gif_frame_count(std::span<const std::uint8_t> bytes);
+int webp_frame_count(std::span<const std::uint8_t> bytes);
+std::unique_ptr<FramePlayer> play_webp(std::span<const std::uint8_t> bytes);
+
+} // namespace tk

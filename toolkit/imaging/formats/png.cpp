@@ -1,0 +1,371 @@
+// PNG decoding through libpng's simplified API, with the size checked before any allocation,
+// turned upright as its eXIf chunk says, with the step into the screen's colours that its
+// colour chunks describe.
+#include "toolkit/imaging/formats/formats.h"
+
+#include "toolkit/imaging/bytes.h"
+#include "toolkit/imaging/colour/colour.h"
+#include "toolkit/imaging/colour/hdr.h"
+
+#include <QtGlobal>
+
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tk {
+
+namespace {
+
+// Frees libpng's state on every path; png_image_free ignores an already freed image.
+class ImageGuard {
+public:
+    explicit ImageGuard(png_image& image) : image_(image) {}
+    ImageGuard(const ImageGuard&) = delete;
+    ImageGuard& operator=(const ImageGuard&) = delete;
+    ~ImageGuard() { png_image_free(&image_); }
+
+private:
+    png_image& image_;
+};
+
+// The byte order of a 32-bit QRgb in memory, so libpng writes straight into the image.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr png_uint_32 qrgb_layout = PNG_FORMAT_BGRA;
+#else
+constexpr png_uint_32 qrgb_layout = PNG_FORMAT_ARGB;
+#endif
+
+// Calls visit(type, data) for each chunk up to IEND; false when a chunk runs past the bytes.
+template <typename Visit> bool walk_chunks(std::span<const std::uint8_t> png, Visit visit)
+{
+    constexpr std::size_t signature_size = 8;
+    constexpr std::size_t chunk_overhead = 12; // length, type and CRC
+    if (png.size() < signature_size) {
+        return false;
+    }
+    std::size_t pos = signature_size;
+    while (png.size() - pos >= chunk_overhead) {
+        const std::uint64_t length = read_be32(png, pos);
+        if (length > png.size() - pos - chunk_overhead) {
+            return false;
+        }
+        const std::string_view type(reinterpret_cast<const char*>(png.data() + pos + 4), 4);
+        visit(type, png.subspan(pos + 8, static_cast<std::size_t>(length)));
+        const bool last = type == "IEND";
+        pos += chunk_overhead + static_cast<std::size_t>(length);
+        if (last) {
+            break;
+        }
+    }
+    return true;
+}
+
+// The chunks that describe a PNG's colours, as found.
+struct ColourChunks {
+    std::span<const std::uint8_t> cicp;
+    std::span<const std::uint8_t> iccp;
+    std::span<const std::uint8_t> chrm;
+    std::span<const std::uint8_t> gama;
+    std::span<const std::uint8_t> clli;
+    bool srgb = false;
+};
+
+// An iCCP chunk's profile: behind its name and compression method, deflated; empty when it does
+// not inflate or inflates beyond the largest profile the colour step reads.
+std::vector<std::uint8_t> inflated_profile(std::span<const std::uint8_t> iccp)
+{
+    const auto name_end = std::find(iccp.begin(), iccp.end(), std::uint8_t{0});
+    if (name_end == iccp.end() || iccp.end() - name_end < 2 || name_end[1] != 0) {
+        return {};
+    }
+    const auto packed = iccp.subspan(static_cast<std::size_t>(name_end - iccp.begin()) + 2);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        return {};
+    }
+    // Room for a camera's or a screen's profile first, more as it inflates, up to the limit.
+    std::vector<std::uint8_t> profile(
+        std::min<std::size_t>(std::size_t{64} << 10, max_profile_bytes));
+    stream.next_in = const_cast<Bytef*>(packed.data()); // zlib's API predates const
+    stream.avail_in = static_cast<uInt>(packed.size());
+    int result = Z_OK;
+    while (result == Z_OK || result == Z_BUF_ERROR) {
+        if (stream.total_out == profile.size()) {
+            if (profile.size() == max_profile_bytes) {
+                break;
+            }
+            profile.resize(std::min(profile.size() * 2, max_profile_bytes));
+        }
+        stream.next_out = profile.data() + stream.total_out;
+        stream.avail_out = static_cast<uInt>(profile.size() - stream.total_out);
+        const uLong before = stream.total_in + stream.total_out;
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_BUF_ERROR && stream.total_in + stream.total_out == before) {
+            break; // no progress: the data ends before the stream does
+        }
+    }
+    profile.resize(stream.total_out);
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? profile : std::vector<std::uint8_t>{};
+}
+
+// What the chunks say, in the order of precedence PNG gives them: cICP, iCCP, sRGB, and
+// gAMA with cHRM. gAMA alone libpng applies itself.
+ColourDescription colour_of(const ColourChunks& chunks)
+{
+    ColourDescription description;
+    if (chunks.cicp.size() == 4) {
+        // Full-range RGB only: a narrow range or another matrix is no PNG's.
+        if (chunks.cicp[2] == 0 && chunks.cicp[3] == 1) {
+            description.primaries = h273_colours(chunks.cicp[0], chunks.cicp[1]);
+        }
+        return description;
+    }
+    if (!chunks.iccp.empty()) {
+        description.icc = inflated_profile(chunks.iccp);
+        if (!description.icc.empty()) {
+            return description;
+        }
+    }
+    if (chunks.srgb || chunks.chrm.size() != 32 || chunks.gama.size() != 4) {
+        return description;
+    }
+    RgbPrimaries& primaries = description.primaries;
+    for (std::size_t i = 0; i < primaries.xy.size(); ++i) {
+        primaries.xy[i] = read_be32(chunks.chrm, 4 * i) / 100000.0;
+    }
+    const std::uint32_t gamma = read_be32(chunks.gama, 0);
+    primaries.gamma = gamma != 0 ? 100000.0 / gamma : 0;
+    return description;
+}
+
+// True for a picture of high dynamic range, as a cICP chunk names one for full-range RGB, with
+// the peak its cLLi chunk (in units of 0.0001 cd/m²) gives.
+bool high_range(const ColourChunks& chunks, HdrDescription& high)
+{
+    if (chunks.cicp.size() != 4 || chunks.cicp[2] != 0 || chunks.cicp[3] != 1 ||
+        !h273_hdr(chunks.cicp[0], chunks.cicp[1], high)) {
+        return false;
+    }
+    if (chunks.clli.size() == 8 && read_be32(chunks.clli, 0) > 0) {
+        high.peak_nits = read_be32(chunks.clli, 0) / 10000.0;
+    }
+    return true;
+}
+
+// The vector sized to hold count samples; false where memory runs short.
+template <typename Sample> bool allocated(std::vector<Sample>& samples, std::size_t count)
+{
+    try {
+        samples.resize(count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// Colours that libpng hands out multiplied by their alpha (its 16-bit linear samples), divided
+// by it again, as the steps read them.
+void unmultiply(std::vector<std::uint16_t>& samples)
+{
+    for (std::size_t at = 0; at + 4 <= samples.size(); at += 4) {
+        const std::uint32_t a = samples[at + 3];
+        for (std::size_t c = at; c < at + 3; ++c) {
+            samples[c] = static_cast<std::uint16_t>(
+                a == 0 ? 0 : std::min<std::uint32_t>(65535, (samples[c] * 65535u + a / 2) / a));
+        }
+    }
+}
+
+// The stored samples made into a picture by made(samples), for the steps that read more than
+// 8 bits: a 16-bit file at its 16 bits (which libpng hands out as they are, taking them as
+// linear light), any other at its 8 bits, read as 16-bit samples of the same value.
+template <typename Made> QImage read_deep(png_image& image, bool sixteen_bits, const Made& made)
+{
+    const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    const auto width = static_cast<std::size_t>(image.width);
+    const auto height = static_cast<std::size_t>(image.height);
+    const std::size_t channels = alpha ? 4 : 3;
+    DeepSamples stored{nullptr,          static_cast<int>(width),    static_cast<int>(height),
+                       width * channels, static_cast<int>(channels), 16};
+    if (sixteen_bits) {
+        std::vector<std::uint16_t> samples;
+        image.format = alpha ? PNG_FORMAT_LINEAR_RGB_ALPHA : PNG_FORMAT_LINEAR_RGB;
+        if (!allocated(samples, width * height * channels) ||
+            !png_image_finish_read(&image, nullptr, samples.data(), 0, nullptr)) {
+            return {};
+        }
+        if (alpha) {
+            unmultiply(samples);
+        }
+        stored.data = samples.data();
+        return made(stored);
+    }
+    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> bytes;
+    if (!allocated(bytes, width * height * channels) ||
+        !png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
+        return {};
+    }
+    stored.narrow = bytes.data();
+    return made(stored);
+}
+
+// The PNG as libpng reads it without the chunks through which it would change the stored
+// numbers itself (gAMA, cHRM, sRGB), for a colour step that reads a description those chunks
+// would spoil. A stream over the bytes leaves them out, so the file is not copied.
+class WithoutGammaChunks {
+public:
+    explicit WithoutGammaChunks(std::span<const std::uint8_t> png)
+    {
+        constexpr std::size_t signature_size = 8;
+        constexpr std::size_t length_and_type = 8;
+        constexpr std::size_t crc_size = 4;
+        kept_.push_back(png.first(signature_size));
+        walk_chunks(png, [&](std::string_view type, std::span<const std::uint8_t> data) {
+            if (type != "gAMA" && type != "cHRM" && type != "sRGB") {
+                kept_.emplace_back(data.data() - length_and_type,
+                                   data.size() + length_and_type + crc_size);
+            }
+        });
+        static constexpr cookie_io_functions_t io{&WithoutGammaChunks::read, nullptr, nullptr,
+                                                  nullptr};
+        file_ = fopencookie(this, "r", io);
+    }
+    WithoutGammaChunks(const WithoutGammaChunks&) = delete;
+    WithoutGammaChunks& operator=(const WithoutGammaChunks&) = delete;
+    ~WithoutGammaChunks()
+    {
+        if (file_) {
+            std::fclose(file_);
+        }
+    }
+    // Null when the stream could not be made.
+    [[nodiscard]] FILE* file() const { return file_; }
+
+private:
+    static ssize_t read(void* cookie, char* buffer, std::size_t size)
+    {
+        auto& self = *static_cast<WithoutGammaChunks*>(cookie);
+        std::size_t done = 0;
+        while (done < size && self.next_ < self.kept_.size()) {
+            const std::span<const std::uint8_t> part = self.kept_[self.next_].subspan(self.at_);
+            const std::size_t count = std::min(size - done, part.size());
+            std::memcpy(buffer + done, part.data(), count);
+            done += count;
+            self.at_ += count;
+            if (self.at_ == self.kept_[self.next_].size()) {
+                ++self.next_;
+                self.at_ = 0;
+            }
+        }
+        return static_cast<ssize_t>(done);
+    }
+
+    std::vector<std::span<const std::uint8_t>> kept_; // the parts of the file read, in order
+    std::size_t next_ = 0;                            // the part read now
+    std::size_t at_ = 0;                              // within it
+    FILE* file_ = nullptr;
+};
+
+} // namespace
+
+bool png_chunks_within(std::span<const std::uint8_t> png)
+{
+    return walk_chunks(png, [](std::string_view, std::span<const std::uint8_t>) {});
+}
+
+StoredPicture decode_png(std::span<const std::uint8_t> bytes)
+{
+    // The Exif block, which may say how the picture is turned, is the eXIf chunk.
+    std::span<const std::uint8_t> exif;
+    ColourChunks chunks;
+    const bool whole = walk_chunks(bytes, [&](std::string_view type, auto data) {
+        if (type == "eXIf" && exif.empty()) {
+            exif = data;
+        } else if (type == "cICP") {
+            chunks.cicp = data;
+        } else if (type == "iCCP") {
+            chunks.iccp = data;
+        } else if (type == "cHRM") {
+            chunks.chrm = data;
+        } else if (type == "gAMA") {
+            chunks.gama = data;
+        } else if (type == "cLLi") {
+            chunks.clli = data;
+        } else if (type == "sRGB") {
+            chunks.srgb = true;
+        }
+    });
+    if (!whole) {
+        return {};
+    }
+    const ColourDescription colour = colour_of(chunks);
+    // IHDR's colour type: its bit 2 marks colours (a palette's too), else grey levels.
+    const Stored stored = bytes.size() > 25 && (bytes[25] & 2) == 0 ? Stored::grey : Stored::rgb;
+    HdrDescription high;
+    const bool hdr = high_range(chunks, high);
+    const ColourStep step(colour, stored);
+    const bool spoiling = (!chunks.gama.empty() || chunks.srgb) && (hdr || step.describes());
+    std::optional<WithoutGammaChunks> plain; // outlives libpng's reading
+    if (spoiling && !plain.emplace(bytes).file()) {
+        return {};
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const ImageGuard guard(image);
+    if (spoiling ? !png_image_begin_read_from_stdio(&image, plain->file())
+                 : !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+        return {};
+    }
+    // PNG_IMAGE_SIZE computes in 32 bits and wraps for large headers; within_limits
+    // works in 64 bits and runs before the pixel buffer exists.
+    if (!within_limits(image.width, image.height)) {
+        return {};
+    }
+    // IHDR's bit depth. PQ and HLG are tone mapped, and 16-bit colours that a description
+    // turns are turned, from all the samples' bits.
+    const bool sixteen_bits = bytes.size() > 24 && bytes[24] == 16;
+    if (hdr) {
+        return {upright(read_deep(image, sixteen_bits,
+                                  [&high](const DeepSamples& s) { return hdr_to_screen(s, high); }),
+                        exif_orientation(exif)),
+                nullptr};
+    }
+    if (sixteen_bits && stored == Stored::rgb && step.describes()) {
+        return {upright(read_deep(
+                            image, true,
+                            [&colour](const DeepSamples& s) { return deep_to_screen(s, colour); }),
+                        exif_orientation(exif)),
+                nullptr};
+    }
+    const bool has_alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    image.format = qrgb_layout;
+    // 16-bit samples that no chunk describes are sRGB's numbers, as writers mean them, not light:
+    // without the flag libpng would take them as linear and show them washed out.
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+
+    // Without alpha in the file libpng fills the alpha byte with 255, which is what
+    // Format_RGB32 requires of it.
+    QImage result(static_cast<int>(image.width), static_cast<int>(image.height),
+                  has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (result.isNull()) {
+        return {};
+    }
+    // One component is one byte at 8 bits, so the stride in components is in bytes.
+    const auto stride = static_cast<png_int_32>(result.bytesPerLine());
+    if (!png_image_finish_read(&image, nullptr, result.bits(), stride, nullptr)) {
+        return {};
+    }
+    return stored_in(upright(std::move(result), exif_orientation(exif)), step);
+}
+
+} // namespace tk

@@ -1,0 +1,79 @@
+// The platform room: what the program takes from the desktop it runs on.
+//
+// What it does, and all that the window room may rely on:
+//  - Qt's own texts in the user's language, and no settings file of Qt's widgets;
+//  - the font configuration, read on the other core while Qt connects to the display;
+//  - round trips to the X server, so that a size written to the window is on screen before the
+//    next, and the busy pointer while a long decode runs;
+//  - the ICC profile of the screen's colours, where the X server announces one;
+//  - which drags may drop: a single local file, and nothing while a dialog is open;
+//  - modal message boxes and the open-file dialog over a parent window;
+//  - behind the face the handlers see (toolkit/toolkit.h): the clock, random numbers, the
+//    program's folder and whole-file reading.
+// It knows nothing of the window's controls; what a dialog needs comes in its arguments.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+class QMimeData;
+class QWidget;
+
+namespace tk {
+
+// Qt's own texts (the standard buttons of message boxes and dialogs) in the user's language.
+void install_translations();
+// Qt's widgets keep their own history (the file dialog's recent folders) in a settings file;
+// the program stores nothing, so those settings are sent nowhere. Nor are the platform's native
+// dialogs made, which keep settings of their own.
+void keep_no_settings();
+// Reads the desktop's font configuration (fontconfig's files and caches, some 4 ms) on a thread
+// of its own while it lives, so that Qt finds it read when the first text is laid out; the
+// thread touches no Qt object and ends with this object.
+class FontsReadAhead {
+public:
+    FontsReadAhead();
+    ~FontsReadAhead();
+    FontsReadAhead(const FontsReadAhead&) = delete;
+    FontsReadAhead& operator=(const FontsReadAhead&) = delete;
+
+private:
+    std::thread thread_;
+};
+// Waits until the window system has carried out every request made so far.
+void sync_window_system();
+// The pointer shows busy from now until the program is back in its event loop.
+void show_busy_until_idle();
+// Waits until the window system has carried out every request made so far, and then until
+// at least the pace has passed since the previous call: a size written to a visible window
+// is on screen before the next one is written.
+void present_geometry_change(const QWidget& window);
+// The ICC profile that the X screen announces for its colours (the root window's _ICC_PROFILE,
+// which colour managers set), up to limit bytes; empty where it announces none or a longer one,
+// or the platform is no X11.
+std::vector<std::uint8_t> announced_screen_profile(std::size_t limit);
+
+// The full path of the file that a drag carries when it carries exactly one local file
+// (not a folder) and no modal dialog or message box is open; empty for anything else.
+std::string droppable_file(const QMimeData* drag);
+
+// An application-modal message box with one OK button over the parent (which may be null);
+// the icon as the toolkit's message flags name it.
+void show_message(QWidget* parent, std::string_view text, int flags, std::string_view title);
+
+// What the open-file dialog asks and what it answers.
+struct FileDialogState {
+    std::string title;
+    std::string filter; // "description|pattern;pattern", entries joined by '|'
+    std::string file_name;
+    std::string initial_directory;
+};
+// The open-file dialog over the parent: true on OK, with the chosen file's full path in
+// state.file_name; false on cancel, with the state unchanged.
+bool ask_for_file(QWidget* parent, FileDialogState& state);
+
+} // namespace tk

@@ -1,0 +1,45 @@
+// The runtime's state, which the runtime and the main window share; only their files include
+// this.
+#pragma once
+
+#include "toolkit/window/window.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tk {
+
+inline std::uint64_t key_of(ControlRef ref)
+{
+    return (std::uint64_t{ref.window} << 32) | ref.control;
+}
+
+struct Runtime {
+    QApplication* app = nullptr;
+    void (*exit_routine)() = nullptr;
+    WindowLayout layout;
+    ControlEntry window_as_control; // the window read as a control of itself
+    QWidget* window = nullptr;
+    std::map<std::uint64_t, std::unique_ptr<Control>> controls;
+    std::map<std::uint64_t, ControlRef> redirects;
+    std::vector<ControlRef> event_sources; // innermost event last
+    std::string dropped_file;
+};
+
+Runtime& runtime();
+
+// The top-level window of the layout, and the control that reads and writes it.
+QWidget* make_main_window(const WindowLayout& layout);
+std::unique_ptr<Control> make_main_window_control(ControlRef ref, const ControlEntry& entry,
+                                                  QWidget* window);
+// An X session manager's request for the program's data, answered.
+void answer_session_manager(QSessionManager& manager);
+
+} // namespace tk
