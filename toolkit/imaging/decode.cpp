@@ -1,5 +1,5 @@
-// Picture decoding entry points: format sniffing, dispatch, the screen's colours and GIF frame
-// counting.
+// Picture decoding entry points: the table of formats, each told by its content, and the
+// screen's colours.
 #include "toolkit/imaging/formats/formats.h"
 
 #include "toolkit/imaging/bytes.h"
@@ -40,57 +40,6 @@ bool looks_like_pcx(std::span<const std::uint8_t> bytes)
     return known_version && encoding <= 1 && known_bits;
 }
 
-// Walks the GIF block structure and counts image descriptors. Stops at the trailer,
-// at an unknown block or where the data ends; a frame whose descriptor is complete
-// counts even if its pixel data is cut short.
-int count_gif_frames(std::span<const std::uint8_t> bytes)
-{
-    constexpr std::size_t header_size = 13;
-    if (bytes.size() < header_size) {
-        return 0;
-    }
-    const auto colour_table_size = [](std::uint8_t flags) -> std::size_t {
-        return (flags & 0x80) != 0 ? 3u << ((flags & 0x07) + 1) : 0;
-    };
-    // Skips a chain of sub-blocks ending in a zero-length one; false when it runs out.
-    const auto skip_sub_blocks = [&bytes](std::size_t& pos) {
-        while (pos < bytes.size()) {
-            const std::size_t length = bytes[pos];
-            pos += 1 + length;
-            if (length == 0) {
-                return true;
-            }
-        }
-        return false;
-    };
-
-    std::size_t pos = header_size + colour_table_size(bytes[10]);
-    int frames = 0;
-    while (pos < bytes.size()) {
-        const std::uint8_t block = bytes[pos];
-        if (block == 0x2C) {
-            constexpr std::size_t descriptor_size = 10;
-            if (bytes.size() - pos < descriptor_size) {
-                break;
-            }
-            ++frames;
-            pos += descriptor_size + colour_table_size(bytes[pos + 9]);
-            pos += 1; // LZW minimum code size
-            if (pos >= bytes.size() || !skip_sub_blocks(pos)) {
-                break;
-            }
-        } else if (block == 0x21) {
-            pos += 2; // introducer and label
-            if (!skip_sub_blocks(pos)) {
-                break;
-            }
-        } else {
-            break;
-        }
-    }
-    return frames;
-}
-
 // An ISO media file whose file-type box names a HEIF or AVIF brand, as its major brand or
 // among its compatible ones.
 bool looks_like_heif(std::span<const std::uint8_t> bytes)
@@ -119,6 +68,57 @@ bool looks_like_heif(std::span<const std::uint8_t> bytes)
     return false;
 }
 
+template <std::size_t size>
+bool begins(std::span<const std::uint8_t> bytes, const std::array<std::uint8_t, size>& prefix)
+{
+    return starts_with(bytes, prefix);
+}
+
+bool looks_like_jpeg(std::span<const std::uint8_t> bytes)
+{
+    return begins(bytes, std::array<std::uint8_t, 3>{0xFF, 0xD8, 0xFF});
+}
+
+bool looks_like_png(std::span<const std::uint8_t> bytes)
+{
+    return begins(bytes, std::array<std::uint8_t, 8>{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
+}
+
+bool looks_like_bmp(std::span<const std::uint8_t> bytes)
+{
+    return begins(bytes, std::array<std::uint8_t, 2>{'B', 'M'});
+}
+
+bool looks_like_gif(std::span<const std::uint8_t> bytes)
+{
+    return begins(bytes, std::array<std::uint8_t, 6>{'G', 'I', 'F', '8', '7', 'a'}) ||
+           begins(bytes, std::array<std::uint8_t, 6>{'G', 'I', 'F', '8', '9', 'a'});
+}
+
+bool looks_like_ico(std::span<const std::uint8_t> bytes)
+{
+    return begins(bytes, std::array<std::uint8_t, 4>{0x00, 0x00, 0x01, 0x00});
+}
+
+bool looks_like_cur(std::span<const std::uint8_t> bytes)
+{
+    return begins(bytes, std::array<std::uint8_t, 4>{0x00, 0x00, 0x02, 0x00});
+}
+
+bool looks_like_webp(std::span<const std::uint8_t> bytes)
+{
+    return begins(bytes, std::array<std::uint8_t, 4>{'R', 'I', 'F', 'F'}) && bytes.size() >= 12 &&
+           begins(bytes.subspan(8), std::array<std::uint8_t, 4>{'W', 'E', 'B', 'P'});
+}
+
+// A bare codestream, or the container of boxes.
+bool looks_like_jxl(std::span<const std::uint8_t> bytes)
+{
+    return begins(bytes, std::array<std::uint8_t, 2>{0xFF, 0x0A}) ||
+           begins(bytes, std::array<std::uint8_t, 12>{0x00, 0x00, 0x00, 0x0C, 'J', 'X', 'L', ' ',
+                                                      0x0D, 0x0A, 0x87, 0x0A});
+}
+
 // The module's decoders, told first what this room's are told: the module holds a colour step
 // of its own.
 const PhotoCodecs& configured_codecs()
@@ -142,40 +142,70 @@ StoredPicture from_module(CodecPicture picture)
     return stored_in(std::move(picture.image), ColourStep(picture.colours, picture.stored));
 }
 
-// The first frame of the picture, in its file's colours where it may be held whole.
-StoredPicture decode_stored(std::span<const std::uint8_t> bytes)
+StoredPicture jpeg_whole(std::span<const std::uint8_t> bytes)
 {
-    const PictureFormat format = sniff_format(bytes);
-    switch (format) {
-    case PictureFormat::jpeg: {
-        ReducedImage whole = decode_jpeg_reduced(bytes, {});
-        return {std::move(whole.image), std::move(whole.colours)};
-    }
-    case PictureFormat::png:
-        return decode_png(bytes);
-    case PictureFormat::pcx:
-        return in_srgb(decode_pcx(bytes));
-    case PictureFormat::heif: {
-        // libheif reads the still images; an AVIF that holds only a sequence has none.
-        const PhotoCodecs& codecs = configured_codecs();
-        CodecPicture still = codecs.decode_heif(bytes);
-        return still.image.isNull() ? StoredPicture{codecs.decode_avif(bytes), nullptr}
-                                    : from_module(std::move(still));
-    }
-    case PictureFormat::webp:
-        return decode_webp(bytes);
-    case PictureFormat::jxl:
-        return from_module(configured_codecs().decode_jxl(bytes));
-    case PictureFormat::bmp:
-    case PictureFormat::gif:
-    case PictureFormat::ico:
-    case PictureFormat::cur:
-        return in_srgb(decode_with_qt(bytes, format));
-    case PictureFormat::unknown:
-        break;
-    }
-    return {};
+    ReducedImage whole = decode_jpeg_reduced(bytes, {});
+    return {std::move(whole.image), std::move(whole.colours)};
 }
+
+// The JPEGs that the program read ahead are finished from what was read, where the cover asks
+// for them whole.
+ReducedImage jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cover)
+{
+    std::optional<JpegRows> read = take_read_ahead(bytes);
+    return read && held_whole(*read, cover) ? decode_jpeg_reduced(std::move(*read))
+                                            : decode_jpeg_reduced(bytes, cover);
+}
+
+StoredPicture pcx_whole(std::span<const std::uint8_t> bytes)
+{
+    return in_srgb(decode_pcx(bytes));
+}
+
+template <PictureFormat format> StoredPicture qt_whole(std::span<const std::uint8_t> bytes)
+{
+    return in_srgb(decode_with_qt(bytes, format));
+}
+
+// libheif reads the still images; an AVIF that holds only a sequence has none.
+StoredPicture heif_whole(std::span<const std::uint8_t> bytes)
+{
+    const PhotoCodecs& codecs = configured_codecs();
+    CodecPicture still = codecs.decode_heif(bytes);
+    return still.image.isNull() ? StoredPicture{codecs.decode_avif(bytes), nullptr}
+                                : from_module(std::move(still));
+}
+
+int avif_frames(std::span<const std::uint8_t> bytes)
+{
+    return photo_codecs().avif_frame_count(bytes);
+}
+
+std::unique_ptr<FramePlayer> avif_player(std::span<const std::uint8_t> bytes)
+{
+    return configured_codecs().play_avif(bytes);
+}
+
+StoredPicture jxl_whole(std::span<const std::uint8_t> bytes)
+{
+    return from_module(configured_codecs().decode_jxl(bytes));
+}
+
+// Checked in this order: a PCX header, the loosest, last.
+constexpr std::array<FormatRow, 10> formats{{
+    {PictureFormat::jpeg, looks_like_jpeg, jpeg_whole, jpeg_reduced, nullptr, nullptr},
+    {PictureFormat::png, looks_like_png, decode_png, nullptr, nullptr, nullptr},
+    {PictureFormat::bmp, looks_like_bmp, qt_whole<PictureFormat::bmp>, nullptr, nullptr, nullptr},
+    {PictureFormat::gif, looks_like_gif, qt_whole<PictureFormat::gif>, nullptr, gif_frame_count,
+     nullptr},
+    {PictureFormat::ico, looks_like_ico, qt_whole<PictureFormat::ico>, nullptr, nullptr, nullptr},
+    {PictureFormat::cur, looks_like_cur, qt_whole<PictureFormat::cur>, nullptr, nullptr, nullptr},
+    {PictureFormat::webp, looks_like_webp, decode_webp, decode_webp_reduced, webp_frame_count,
+     play_webp},
+    {PictureFormat::jxl, looks_like_jxl, jxl_whole, nullptr, nullptr, nullptr},
+    {PictureFormat::heif, looks_like_heif, heif_whole, nullptr, avif_frames, avif_player},
+    {PictureFormat::pcx, looks_like_pcx, pcx_whole, nullptr, nullptr, nullptr},
+}};
 
 } // namespace
 
@@ -197,52 +227,17 @@ std::uint64_t pixels_turned_to_screen()
     return turned_pixels();
 }
 
+const FormatRow* format_row(std::span<const std::uint8_t> bytes)
+{
+    const auto found =
+        std::ranges::find_if(formats, [bytes](const FormatRow& row) { return row.holds(bytes); });
+    return found == formats.end() ? nullptr : &*found;
+}
+
 PictureFormat sniff_format(std::span<const std::uint8_t> bytes)
 {
-    static constexpr std::array<std::uint8_t, 3> jpeg{0xFF, 0xD8, 0xFF};
-    static constexpr std::array<std::uint8_t, 8> png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    static constexpr std::array<std::uint8_t, 2> bmp{'B', 'M'};
-    static constexpr std::array<std::uint8_t, 6> gif87{'G', 'I', 'F', '8', '7', 'a'};
-    static constexpr std::array<std::uint8_t, 6> gif89{'G', 'I', 'F', '8', '9', 'a'};
-    static constexpr std::array<std::uint8_t, 4> ico{0x00, 0x00, 0x01, 0x00};
-    static constexpr std::array<std::uint8_t, 4> cur{0x00, 0x00, 0x02, 0x00};
-    static constexpr std::array<std::uint8_t, 4> riff{'R', 'I', 'F', 'F'};
-    static constexpr std::array<std::uint8_t, 4> webp{'W', 'E', 'B', 'P'};
-    static constexpr std::array<std::uint8_t, 2> jxl_codestream{0xFF, 0x0A};
-    static constexpr std::array<std::uint8_t, 12> jxl_container{0x00, 0x00, 0x00, 0x0C, 'J',  'X',
-                                                                'L',  ' ',  0x0D, 0x0A, 0x87, 0x0A};
-
-    if (starts_with(bytes, jpeg)) {
-        return PictureFormat::jpeg;
-    }
-    if (starts_with(bytes, png)) {
-        return PictureFormat::png;
-    }
-    if (starts_with(bytes, bmp)) {
-        return PictureFormat::bmp;
-    }
-    if (starts_with(bytes, gif87) || starts_with(bytes, gif89)) {
-        return PictureFormat::gif;
-    }
-    if (starts_with(bytes, ico)) {
-        return PictureFormat::ico;
-    }
-    if (starts_with(bytes, cur)) {
-        return PictureFormat::cur;
-    }
-    if (starts_with(bytes, riff) && bytes.size() >= 12 && starts_with(bytes.subspan(8), webp)) {
-        return PictureFormat::webp;
-    }
-    if (starts_with(bytes, jxl_codestream) || starts_with(bytes, jxl_container)) {
-        return PictureFormat::jxl;
-    }
-    if (looks_like_heif(bytes)) {
-        return PictureFormat::heif;
-    }
-    if (looks_like_pcx(bytes)) {
-        return PictureFormat::pcx;
-    }
-    return PictureFormat::unknown;
+    const FormatRow* row = format_row(bytes);
+    return row ? row->format : PictureFormat::unknown;
 }
 
 StoredPicture stored_in(QImage image, const ColourStep& colours)
@@ -264,55 +259,38 @@ QImage shown(StoredPicture picture)
 QImage decode_image(std::span<const std::uint8_t> bytes)
 {
     clear_vector_registers();
-    return shown(decode_stored(bytes));
+    const FormatRow* row = format_row(bytes);
+    return row ? shown(row->whole(bytes)) : QImage();
 }
 
-ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover)
+ReducedImage decode_reduced(const FormatRow* row, std::span<const std::uint8_t> bytes, QSize cover)
 {
     clear_vector_registers();
-    const PictureFormat format = sniff_format(bytes);
-    if (format == PictureFormat::jpeg) {
-        std::optional<JpegRows> read = take_read_ahead(bytes);
-        return read && held_whole(*read, cover) ? decode_jpeg_reduced(std::move(*read))
-                                                : decode_jpeg_reduced(bytes, cover);
+    if (!row) {
+        return {};
     }
-    if (format == PictureFormat::webp) {
-        return decode_webp_reduced(bytes, cover);
+    if (row->reduced) {
+        return row->reduced(bytes, cover);
     }
-    StoredPicture picture = decode_stored(bytes);
+    StoredPicture picture = row->whole(bytes);
     const QSize natural = picture.image.size();
     return {std::move(picture.image), natural, 1, {}, std::move(picture.colours)};
 }
 
-int frame_count(std::span<const std::uint8_t> bytes)
+ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover)
 {
-    switch (sniff_format(bytes)) {
-    case PictureFormat::gif:
-        return std::max(1, gif_frame_count(bytes));
-    case PictureFormat::webp:
-        return std::max(1, webp_frame_count(bytes));
-    case PictureFormat::heif:
-        return std::max(1, photo_codecs().avif_frame_count(bytes));
-    default:
-        return 1;
-    }
+    return decode_reduced(format_row(bytes), bytes, cover);
 }
 
-std::unique_ptr<FramePlayer> play_frames(std::span<const std::uint8_t> bytes)
+int frame_count(const FormatRow* row, std::span<const std::uint8_t> bytes)
 {
-    switch (sniff_format(bytes)) {
-    case PictureFormat::webp:
-        return play_webp(bytes);
-    case PictureFormat::heif:
-        return configured_codecs().play_avif(bytes);
-    default:
-        return nullptr;
-    }
+    return !row ? 0 : row->frames ? std::max(1, row->frames(bytes)) : 1;
 }
 
-int gif_frame_count(std::span<const std::uint8_t> bytes)
+std::unique_ptr<FramePlayer> play_frames(PictureFormat format, std::span<const std::uint8_t> bytes)
 {
-    return sniff_format(bytes) == PictureFormat::gif ? count_gif_frames(bytes) : 0;
+    const auto row = std::ranges::find(formats, format, &FormatRow::format);
+    return row != formats.end() && row->player ? row->player(bytes) : nullptr;
 }
 
 } // namespace tk

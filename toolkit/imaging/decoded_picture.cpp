@@ -3,6 +3,7 @@
 #include "toolkit/imaging/imaging.h"
 
 #include "toolkit/imaging/colour/colour.h"
+#include "toolkit/imaging/formats/formats.h"
 
 #include <cstdint>
 #include <utility>
@@ -21,8 +22,9 @@ std::uint64_t natural_size_decodes()
 }
 
 DecodedPicture::DecodedPicture(ReducedImage decoded,
-                               std::shared_ptr<const std::vector<std::uint8_t>> bytes, int frames)
-    : frame_count_(frames)
+                               std::shared_ptr<const std::vector<std::uint8_t>> bytes, int frames,
+                               PictureFormat format)
+    : frame_count_(frames), format_(format)
 {
     if (decoded.image.isNull()) {
         return;
@@ -177,10 +179,11 @@ std::shared_ptr<const DecodedPicture> decode_picture(const PictureBytes& bytes, 
     if (auto cached = bytes.cached_decode()) {
         return cached;
     }
-    ReducedImage image = decode_reduced(bytes.span(), cover);
-    const int frames = image.image.isNull() ? 0 : frame_count(bytes.span());
-    auto picture =
-        std::make_shared<const DecodedPicture>(std::move(image), bytes.shared_bytes(), frames);
+    const FormatRow* row = format_row(bytes.span());
+    ReducedImage image = decode_reduced(row, bytes.span(), cover);
+    const int frames = image.image.isNull() ? 0 : frame_count(row, bytes.span());
+    auto picture = std::make_shared<const DecodedPicture>(
+        std::move(image), bytes.shared_bytes(), frames, row ? row->format : PictureFormat::unknown);
     bytes.cache_decode(picture);
     return picture;
 }

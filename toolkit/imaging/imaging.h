@@ -50,8 +50,11 @@ enum class PictureFormat : std::uint8_t {
     jxl,
 };
 
-// The format the bytes hold, told from their first bytes only.
+// The format the bytes hold, told from their first bytes only, and its row of the table of
+// formats (null for none).
+struct FormatRow;
 PictureFormat sniff_format(std::span<const std::uint8_t> bytes);
+const FormatRow* format_row(std::span<const std::uint8_t> bytes);
 
 // Decoded pictures are turned, from now on, into the colours of the screen whose ICC profile
 // this is: sRGB for none, and for one that the colour step does not take (then false).
@@ -106,13 +109,15 @@ struct ReducedImage {
 // has at least half as many again, spread evenly. A picture held whole may come in its file's
 // colours, with the step still to come.
 ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover);
+// The same, of bytes whose row is known.
+ReducedImage decode_reduced(const FormatRow* row, std::span<const std::uint8_t> bytes, QSize cover);
 
 // The number of frames of a picture: more than 1 for an animated GIF, WebP or AVIF sequence,
 // 1 for any other picture, 0 for bytes that are no picture.
-int frame_count(std::span<const std::uint8_t> bytes);
-// A player of an animated WebP or AVIF sequence, whose bytes must outlive it; null for
-// anything else (Qt's own player plays a GIF).
-std::unique_ptr<FramePlayer> play_frames(std::span<const std::uint8_t> bytes);
+int frame_count(const FormatRow* row, std::span<const std::uint8_t> bytes);
+// A player of an animated WebP or AVIF sequence of the format, whose bytes must outlive it;
+// null for anything else (Qt's own player plays a GIF).
+std::unique_ptr<FramePlayer> play_frames(PictureFormat format, std::span<const std::uint8_t> bytes);
 
 // A decoded picture, or a part of one. Its size is its natural size. Its pixels may be held
 // reduced (a big JPEG or WebP decoded at a fraction of its size, which still covers every place
@@ -122,11 +127,12 @@ std::unique_ptr<FramePlayer> play_frames(std::span<const std::uint8_t> bytes);
 // natural-size pixels.
 struct DecodedPicture {
     DecodedPicture(ReducedImage decoded, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
-                   int frames);
+                   int frames, PictureFormat format = PictureFormat::unknown);
 
     [[nodiscard]] bool is_null() const { return !whole_; }
     [[nodiscard]] QSize size() const { return area_.size(); }
     [[nodiscard]] int frame_count() const { return frame_count_; }
+    [[nodiscard]] PictureFormat format() const { return format_; }
     // True when it holds all its natural-size pixels: decoded whole, or made since. Such a
     // picture covers any size, whatever colours its pixels are still in.
     [[nodiscard]] bool held_whole() const;
@@ -177,6 +183,7 @@ private:
     std::shared_ptr<const Whole> whole_;
     QRect area_; // in the whole's natural pixels
     int frame_count_ = 0;
+    PictureFormat format_ = PictureFormat::unknown;
 };
 
 // How many times a picture held reduced has been decoded again at its natural size, which

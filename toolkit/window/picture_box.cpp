@@ -35,7 +35,7 @@ public:
         bytes_ = bytes;
         still_ = decoded(bytes);
         if (entry_.play_animation && still_->frame_count() > 1) {
-            if (sniff_format(bytes.span()) == PictureFormat::gif) {
+            if (still_->format() == PictureFormat::gif) {
                 start_movie();
             } else {
                 start_frames();
@@ -107,7 +107,7 @@ private:
     // last one stays when the animation ends.
     void start_frames()
     {
-        frames_ = play_frames(bytes_.span());
+        frames_ = play_frames(still_->format(), bytes_.span());
         if (frames_) {
             show_next_frame();
         }

@@ -79,11 +79,30 @@ StoredPicture decode_webp(std::span<const std::uint8_t> bytes);
 // As decode_reduced takes a WebP: an opaque still one at the largest reduction at which it has
 // half as many pixels again as cover across and down, its pixels spread evenly over the held ones.
 ReducedImage decode_webp_reduced(std::span<const std::uint8_t> bytes, QSize cover);
+// Bytes of the format (BMP, GIF, ICO or CUR), as its row of the table found them, through
+// Qt's reader once its header is within the limits.
 QImage decode_with_qt(std::span<const std::uint8_t> bytes, PictureFormat format);
 
-// The frame counts of one format each: 0 for bytes of another format.
+// The frame counts of one format each: a GIF's of bytes that hold one, a WebP's of any (0 for
+// bytes of another format).
 int gif_frame_count(std::span<const std::uint8_t> bytes);
 int webp_frame_count(std::span<const std::uint8_t> bytes);
 std::unique_ptr<FramePlayer> play_webp(std::span<const std::uint8_t> bytes);
+
+// One row for each format the room decodes, in decode.cpp's table: whatever is done with a
+// picture of it is done through its row, found once for a set of bytes.
+struct FormatRow {
+    PictureFormat format;
+    // The content check, on the first bytes.
+    bool (*holds)(std::span<const std::uint8_t> bytes);
+    // The first frame, whole, in its file's colours where it may be held so.
+    StoredPicture (*whole)(std::span<const std::uint8_t> bytes);
+    // Reduced to cover a size, where the format can be; null where it is always held whole.
+    ReducedImage (*reduced)(std::span<const std::uint8_t> bytes, QSize cover);
+    // How many frames; null for a format of stills.
+    int (*frames)(std::span<const std::uint8_t> bytes);
+    // A player of its frames; null where the room plays none (Qt's own player plays a GIF).
+    std::unique_ptr<FramePlayer> (*player)(std::span<const std::uint8_t> bytes);
+};
 
 } // namespace tk

@@ -14,6 +14,57 @@ namespace tk {
 
 namespace {
 
+// Walks the GIF block structure and counts image descriptors. Stops at the trailer,
+// at an unknown block or where the data ends; a frame whose descriptor is complete
+// counts even if its pixel data is cut short.
+int count_gif_frames(std::span<const std::uint8_t> bytes)
+{
+    constexpr std::size_t header_size = 13;
+    if (bytes.size() < header_size) {
+        return 0;
+    }
+    const auto colour_table_size = [](std::uint8_t flags) -> std::size_t {
+        return (flags & 0x80) != 0 ? 3u << ((flags & 0x07) + 1) : 0;
+    };
+    // Skips a chain of sub-blocks ending in a zero-length one; false when it runs out.
+    const auto skip_sub_blocks = [&bytes](std::size_t& pos) {
+        while (pos < bytes.size()) {
+            const std::size_t length = bytes[pos];
+            pos += 1 + length;
+            if (length == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    std::size_t pos = header_size + colour_table_size(bytes[10]);
+    int frames = 0;
+    while (pos < bytes.size()) {
+        const std::uint8_t block = bytes[pos];
+        if (block == 0x2C) {
+            constexpr std::size_t descriptor_size = 10;
+            if (bytes.size() - pos < descriptor_size) {
+                break;
+            }
+            ++frames;
+            pos += descriptor_size + colour_table_size(bytes[pos + 9]);
+            pos += 1; // LZW minimum code size
+            if (pos >= bytes.size() || !skip_sub_blocks(pos)) {
+                break;
+            }
+        } else if (block == 0x21) {
+            pos += 2; // introducer and label
+            if (!skip_sub_blocks(pos)) {
+                break;
+            }
+        } else {
+            break;
+        }
+    }
+    return frames;
+}
+
 constexpr std::size_t bmp_file_header_size = 14;
 constexpr std::size_t core_header_size = 12; // the OS/2 1.x header, with 16-bit sides
 constexpr std::size_t icon_directory_size = 6;
@@ -128,19 +179,19 @@ QImage decode_with_qt(std::span<const std::uint8_t> bytes, PictureFormat format)
     switch (format) {
     case PictureFormat::bmp:
         name = "bmp";
-        acceptable = sniff_format(bytes) == format && bmp_acceptable(bytes);
+        acceptable = bmp_acceptable(bytes);
         break;
     case PictureFormat::gif:
         name = "gif";
-        acceptable = sniff_format(bytes) == format && gif_acceptable(bytes);
+        acceptable = gif_acceptable(bytes);
         break;
     case PictureFormat::ico:
         name = "ico";
-        acceptable = sniff_format(bytes) == format && icon_acceptable(bytes);
+        acceptable = icon_acceptable(bytes);
         break;
     case PictureFormat::cur:
         name = "cur";
-        acceptable = sniff_format(bytes) == format && icon_acceptable(bytes);
+        acceptable = icon_acceptable(bytes);
         break;
     default:
         break;
@@ -167,6 +218,11 @@ QImage decode_with_qt(std::span<const std::uint8_t> bytes, PictureFormat format)
     }
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
                                                          : QImage::Format_RGB32);
+}
+
+int gif_frame_count(std::span<const std::uint8_t> bytes)
+{
+    return count_gif_frames(bytes);
 }
 
 } // namespace tk
