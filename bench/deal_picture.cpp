@@ -262,7 +262,7 @@ Options parse(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const Options options = parse(argc, argv);
-    tk::set_decoding_threads(options.threads);
+    tk::testing::set_decode_threads(options.threads);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::string load_before = bench::load_average();
 
@@ -361,7 +361,7 @@ int main(int argc, char** argv)
                 static_cast<double>(probe.size()) / bench::mib, decoded_bytes / bench::mib);
     std::printf("runs     %d (medians), %d presses, %d decoding threads; load average %s before, "
                 "%s after\n\n",
-                options.runs, options.presses, tk::decoding_threads(), load_before.c_str(),
+                options.runs, options.presses, tk::testing::decode_threads(), load_before.c_str(),
                 bench::load_average().c_str());
     std::printf("%-34s %10s %-3s %7s %9s %8s   %s\n", "part", "median", "", "x floor", "peak MiB",
                 "x pixels", "target");

@@ -5,7 +5,8 @@
 //               bits 2-3 the description (0 profile, 1 primaries, 2 H.273, 3 profile and
 //               primaries), bit 4 CMYK rows through CmykToScreen instead, bit 5 inverted CMYK,
 //               bit 6 deep samples instead, mapped from PQ (HLG with bit 5) with the primaries
-//               and the gamma as the peak, or through the description with bit 7
+//               and the gamma as the peak (8-bit samples with bit 1), or through the
+//               description with bit 7
 //   3 bytes     the profile's length, big-endian, cut to what the input holds
 //   the profile
 //   36 bytes    white, red, green and blue as xy, then the gamma: big-endian float32 each
@@ -159,7 +160,7 @@ tk::RgbPrimaries primaries_from(Input& in)
 void convert_cmyk(std::span<const std::uint8_t> icc, bool inverted,
                   std::span<const std::uint8_t> pixels, int width)
 {
-    const std::unique_ptr<tk::CmykToScreen> inks = tk::CmykToScreen::make(icc, inverted);
+    const std::unique_ptr<tk::CmykToScreen> inks = tk::CmykToScreen::make(icc, inverted, {});
     if (!inks) {
         return;
     }
@@ -191,37 +192,46 @@ void convert_cmyk(std::span<const std::uint8_t> icc, bool inverted,
     }
 }
 
-// Deep samples through the HDR mapping or the description: a picture of their size whatever
-// the primaries, peak and samples, its alpha as stored, or opaque.
+// Deep samples through the HDR mapping or the description, or (bit 1, for the HDR mapping) bytes
+// read as 16-bit samples of the same value: a picture of their size whatever the primaries,
+// peak and samples, its alpha as stored, or opaque.
 void map_deep(std::uint8_t path, const tk::ColourDescription& description,
               const tk::RgbPrimaries& primaries, int bits, std::span<const std::uint8_t> pixels,
               int width)
 {
     const int channels = (path & 1) != 0 ? 4 : 3;
-    std::vector<std::uint16_t> samples(std::max<std::size_t>(pixels.size() / 2, 1));
-    std::memcpy(samples.data(), pixels.data(),
-                std::min(pixels.size() & ~std::size_t{1}, samples.size() * 2));
+    const bool narrow = (path & 2) != 0 && (path & 128) == 0;
+    const std::size_t sample_size = narrow ? 1 : 2;
     const int height = std::clamp(
-        static_cast<int>(samples.size() / static_cast<std::size_t>(width * channels)), 1, max_side);
-    samples.resize(static_cast<std::size_t>(width * channels * height));
-    const tk::DeepSamples deep{
-        samples.data(), width, height, static_cast<std::size_t>(width * channels), channels, bits};
+        static_cast<int>(pixels.size() / sample_size / static_cast<std::size_t>(width * channels)),
+        1, max_side);
+    const auto count = static_cast<std::size_t>(width * channels * height);
+    std::vector<std::uint16_t> samples(narrow ? 0 : count);
+    std::vector<std::uint8_t> bytes(narrow ? count : 0);
+    std::memcpy(narrow ? static_cast<void*>(bytes.data()) : static_cast<void*>(samples.data()),
+                pixels.data(), std::min(pixels.size(), count * sample_size));
+    tk::DeepSamples deep{narrow ? nullptr : samples.data(),          width,    height,
+                         static_cast<std::size_t>(width * channels), channels, narrow ? 16 : bits};
+    deep.narrow = narrow ? bytes.data() : nullptr;
     QImage image;
     if ((path & 128) != 0) {
-        image = tk::deep_to_screen(deep, description);
+        image = tk::deep_to_screen(deep, description, {});
     } else {
         tk::HdrDescription high;
         high.transfer = (path & 32) != 0 ? tk::HdrTransfer::hlg : tk::HdrTransfer::pq;
         high.xy = primaries.xy;
         high.peak_nits = primaries.gamma;
-        image = tk::hdr_to_screen(deep, high);
+        image = tk::hdr_to_screen(deep, high, {});
     }
     check(image.width() == width && image.height() == height);
-    const int top = (1 << bits) - 1;
+    const int top = (1 << deep.bits) - 1;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const std::size_t at = static_cast<std::size_t>((y * width + x) * channels);
-            const int stored = channels == 4 ? std::min<int>(samples[at + 3], top) : top;
+            int stored = top;
+            if (channels == 4) {
+                stored = std::min(narrow ? bytes[at + 3] * 257 : int{samples[at + 3]}, top);
+            }
             check(std::abs(qAlpha(image.pixel(x, y)) - stored * 255 / top) <= 1);
         }
     }
@@ -271,7 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Picture picture(pixels, width, alpha, stored == tk::Stored::grey);
     const std::vector<std::uint8_t> before = picture.buffer;
-    tk::to_screen(picture.image, description, stored);
+    tk::to_screen(picture.image, description, {}, stored);
     check_kept(picture, before, alpha);
     // What does not describe the picture, an empty description included, leaves it untouched.
     if (!describes) {
@@ -291,7 +301,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // With a profile given, the primaries do not count.
     if (described_by == 3 && !icc.empty()) {
         Picture alone(pixels, width, alpha, stored == tk::Stored::grey);
-        tk::to_screen(alone.image, {description.icc, {}}, stored);
+        tk::to_screen(alone.image, {description.icc, {}}, {}, stored);
         check(alone.buffer == picture.buffer);
     }
     return 0;

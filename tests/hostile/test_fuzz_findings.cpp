@@ -182,7 +182,7 @@ TEST(HostileFuzzFindings, PrimariesThatAreNoColoursDescribeNothing)
         const tk::ColourDescription description{{}, {odd.xy, 2.2, tk::ToneCurve::power}};
         EXPECT_FALSE(tk::describes(description, tk::Stored::rgb));
         QImage turned = picture.copy();
-        tk::to_screen(turned, description);
+        tk::to_screen(turned, description, {});
         EXPECT_EQ(turned, picture);
     }
 }
@@ -214,7 +214,7 @@ TEST(HostileFuzzFindings, ProfileThatBuildsNoTransformDescribesNothing)
     QImage picture(2, 1, QImage::Format_RGB32);
     picture.fill(0xFF4080C0);
     QImage turned = picture.copy();
-    tk::to_screen(turned, description);
+    tk::to_screen(turned, description, {});
     EXPECT_EQ(turned, picture);
 }
 

@@ -119,61 +119,54 @@ bool looks_like_jxl(std::span<const std::uint8_t> bytes)
                                                       0x0D, 0x0A, 0x87, 0x0A});
 }
 
-// The module's decoders, told first what this room's are told: the module holds a colour step
-// of its own.
-const PhotoCodecs& configured_codecs()
-{
-    const PhotoCodecs& codecs = photo_codecs();
-    codecs.configure(CodecSettings{screen_profile(), decoding_threads()});
-    return codecs;
-}
-
 // Decoders that know nothing of colours give sRGB's numbers.
-StoredPicture in_srgb(QImage image)
+StoredPicture in_srgb(QImage image, const DecodeRequest& request)
 {
-    return stored_in(std::move(image), ColourStep({}, Stored::rgb));
+    return stored_in(std::move(image), ColourStep({}, Stored::rgb, request));
 }
 
-StoredPicture from_module(CodecPicture picture)
+StoredPicture from_module(CodecPicture picture, const DecodeRequest& request)
 {
     if (!picture.in_file_colours) {
         return {std::move(picture.image), nullptr};
     }
-    return stored_in(std::move(picture.image), ColourStep(picture.colours, picture.stored));
+    return stored_in(std::move(picture.image),
+                     ColourStep(picture.colours, picture.stored, request));
 }
 
-StoredPicture jpeg_whole(std::span<const std::uint8_t> bytes)
+StoredPicture jpeg_whole(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
-    ReducedImage whole = decode_jpeg_reduced(bytes, {});
+    ReducedImage whole = decode_jpeg_reduced(bytes, {{}, request.screen, request.threads});
     return {std::move(whole.image), std::move(whole.colours)};
 }
 
 // The JPEGs that the program read ahead are finished from what was read, where the cover asks
 // for them whole.
-ReducedImage jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cover)
+ReducedImage jpeg_reduced(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
     std::optional<JpegRows> read = take_read_ahead(bytes);
-    return read && held_whole(*read, cover) ? decode_jpeg_reduced(std::move(*read))
-                                            : decode_jpeg_reduced(bytes, cover);
+    return read && held_whole(*read, request.cover) ? decode_jpeg_reduced(std::move(*read), request)
+                                                    : decode_jpeg_reduced(bytes, request);
 }
 
-StoredPicture pcx_whole(std::span<const std::uint8_t> bytes)
+StoredPicture pcx_whole(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
-    return in_srgb(decode_pcx(bytes));
+    return in_srgb(decode_pcx(bytes), request);
 }
 
-template <PictureFormat format> StoredPicture qt_whole(std::span<const std::uint8_t> bytes)
+template <PictureFormat format>
+StoredPicture qt_whole(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
-    return in_srgb(decode_with_qt(bytes, format));
+    return in_srgb(decode_with_qt(bytes, format), request);
 }
 
 // libheif reads the still images; an AVIF that holds only a sequence has none.
-StoredPicture heif_whole(std::span<const std::uint8_t> bytes)
+StoredPicture heif_whole(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
-    const PhotoCodecs& codecs = configured_codecs();
-    CodecPicture still = codecs.decode_heif(bytes);
-    return still.image.isNull() ? StoredPicture{codecs.decode_avif(bytes), nullptr}
-                                : from_module(std::move(still));
+    const PhotoCodecs& codecs = photo_codecs();
+    CodecPicture still = codecs.decode_heif(bytes, request);
+    return still.image.isNull() ? StoredPicture{codecs.decode_avif(bytes, request), nullptr}
+                                : from_module(std::move(still), request);
 }
 
 int avif_frames(std::span<const std::uint8_t> bytes)
@@ -181,14 +174,15 @@ int avif_frames(std::span<const std::uint8_t> bytes)
     return photo_codecs().avif_frame_count(bytes);
 }
 
-std::unique_ptr<FramePlayer> avif_player(std::span<const std::uint8_t> bytes)
+std::unique_ptr<FramePlayer> avif_player(std::span<const std::uint8_t> bytes,
+                                         const DecodeRequest& request)
 {
-    return configured_codecs().play_avif(bytes);
+    return photo_codecs().play_avif(bytes, request);
 }
 
-StoredPicture jxl_whole(std::span<const std::uint8_t> bytes)
+StoredPicture jxl_whole(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
-    return from_module(configured_codecs().decode_jxl(bytes));
+    return from_module(photo_codecs().decode_jxl(bytes, request), request);
 }
 
 // Checked in this order: a PCX header, the loosest, last.
@@ -209,17 +203,11 @@ constexpr std::array<FormatRow, 10> formats{{
 
 } // namespace
 
-bool set_screen_colours(std::span<const std::uint8_t> icc)
+void to_screen_colours(QImage& picture, const DecodeRequest& request)
 {
-    return set_screen_profile(icc);
-}
-
-void to_screen_colours(QImage& picture)
-{
-    if (picture.isNull() || screen_profile().empty()) {
-        return;
+    if (!picture.isNull() && !request.screen.empty()) {
+        to_screen(picture, {}, request);
     }
-    to_screen(picture, {});
 }
 
 std::uint64_t pixels_turned_to_screen()
@@ -256,30 +244,31 @@ QImage shown(StoredPicture picture)
     return std::move(picture.image);
 }
 
-QImage decode_image(std::span<const std::uint8_t> bytes)
+QImage decode_image(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
     clear_vector_registers();
     const FormatRow* row = format_row(bytes);
-    return row ? shown(row->whole(bytes)) : QImage();
+    return row ? shown(row->whole(bytes, request)) : QImage();
 }
 
-ReducedImage decode_reduced(const FormatRow* row, std::span<const std::uint8_t> bytes, QSize cover)
+ReducedImage decode_reduced(const FormatRow* row, std::span<const std::uint8_t> bytes,
+                            const DecodeRequest& request)
 {
     clear_vector_registers();
     if (!row) {
         return {};
     }
     if (row->reduced) {
-        return row->reduced(bytes, cover);
+        return row->reduced(bytes, request);
     }
-    StoredPicture picture = row->whole(bytes);
+    StoredPicture picture = row->whole(bytes, request);
     const QSize natural = picture.image.size();
     return {std::move(picture.image), natural, 1, {}, std::move(picture.colours)};
 }
 
-ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover)
+ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
-    return decode_reduced(format_row(bytes), bytes, cover);
+    return decode_reduced(format_row(bytes), bytes, request);
 }
 
 int frame_count(const FormatRow* row, std::span<const std::uint8_t> bytes)
@@ -287,10 +276,11 @@ int frame_count(const FormatRow* row, std::span<const std::uint8_t> bytes)
     return !row ? 0 : row->frames ? std::max(1, row->frames(bytes)) : 1;
 }
 
-std::unique_ptr<FramePlayer> play_frames(PictureFormat format, std::span<const std::uint8_t> bytes)
+std::unique_ptr<FramePlayer> play_frames(PictureFormat format, std::span<const std::uint8_t> bytes,
+                                         const DecodeRequest& request)
 {
     const auto row = std::ranges::find(formats, format, &FormatRow::format);
-    return row != formats.end() && row->player ? row->player(bytes) : nullptr;
+    return row != formats.end() && row->player ? row->player(bytes, request) : nullptr;
 }
 
 } // namespace tk

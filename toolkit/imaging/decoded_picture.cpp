@@ -22,8 +22,8 @@ std::uint64_t natural_size_decodes()
 }
 
 DecodedPicture::DecodedPicture(ReducedImage decoded,
-                               std::shared_ptr<const std::vector<std::uint8_t>> bytes, int frames,
-                               PictureFormat format)
+                               std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                               const DecodeRequest& request, int frames, PictureFormat format)
     : frame_count_(frames), format_(format)
 {
     if (decoded.image.isNull()) {
@@ -37,6 +37,8 @@ DecodedPicture::DecodedPicture(ReducedImage decoded,
                                                  decoded.offset,
                                                  decoded.evenly,
                                                  reduced ? std::move(bytes) : nullptr,
+                                                 {request.screen.begin(), request.screen.end()},
+                                                 request.threads,
                                                  {},
                                                  std::move(decoded.colours)});
 }
@@ -63,7 +65,7 @@ QImage DecodedPicture::natural() const
     }
     if (whole.reduction > 1 && whole.natural_image.isNull()) {
         ++natural_decodes;
-        whole.natural_image = decode_image(*whole.bytes);
+        whole.natural_image = decode_image(*whole.bytes, {{}, whole.screen, whole.threads});
         // The same bytes decoded before; should they fail now (or come reduced again, as a
         // picture beyond the limits does), the held pixels stretched stand in, turned as they are.
         if (whole.natural_image.size() != whole.natural) {
@@ -94,7 +96,7 @@ bool DecodedPicture::cover(QSize size) const
         2 * std::int64_t{whole.image.height()} >= wanted * std::int64_t{size.height()}) {
         return false;
     }
-    ReducedImage again = decode_reduced(*whole.bytes, size);
+    ReducedImage again = decode_reduced(*whole.bytes, {size, whole.screen, whole.threads});
     // The same bytes decoded before; should they fail now, the held pixels stay.
     if (again.image.isNull() || again.natural != whole.natural ||
         again.reduction >= whole.reduction) {
@@ -174,16 +176,18 @@ QImage window_onto(const QImage& picture, QRect area)
             keeper};
 }
 
-std::shared_ptr<const DecodedPicture> decode_picture(const PictureBytes& bytes, QSize cover)
+std::shared_ptr<const DecodedPicture> decode_picture(const PictureBytes& bytes,
+                                                     const DecodeRequest& request)
 {
     if (auto cached = bytes.cached_decode()) {
         return cached;
     }
     const FormatRow* row = format_row(bytes.span());
-    ReducedImage image = decode_reduced(row, bytes.span(), cover);
+    ReducedImage image = decode_reduced(row, bytes.span(), request);
     const int frames = image.image.isNull() ? 0 : frame_count(row, bytes.span());
-    auto picture = std::make_shared<const DecodedPicture>(
-        std::move(image), bytes.shared_bytes(), frames, row ? row->format : PictureFormat::unknown);
+    auto picture =
+        std::make_shared<const DecodedPicture>(std::move(image), bytes.shared_bytes(), request,
+                                               frames, row ? row->format : PictureFormat::unknown);
     bytes.cache_decode(picture);
     return picture;
 }

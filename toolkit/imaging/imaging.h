@@ -21,6 +21,7 @@
 #include "toolkit/imaging/frame_player.h"
 #include "toolkit/imaging/limits.h"
 #include "toolkit/imaging/picture_bytes.h"
+#include "toolkit/imaging/request.h"
 
 #include <QImage>
 #include <QRect>
@@ -56,20 +57,20 @@ struct FormatRow;
 PictureFormat sniff_format(std::span<const std::uint8_t> bytes);
 const FormatRow* format_row(std::span<const std::uint8_t> bytes);
 
-// Decoded pictures are turned, from now on, into the colours of the screen whose ICC profile
-// this is: sRGB for none, and for one that the colour step does not take (then false).
-bool set_screen_colours(std::span<const std::uint8_t> icc);
-// A picture of sRGB numbers decoded elsewhere (a frame of Qt's GIF player) in the screen's
-// colours, in place.
-void to_screen_colours(QImage& picture);
+// True when the ICC profile describes a screen that pictures can be turned for; a request's
+// profile of any other kind counts as sRGB's.
+bool describes_a_screen(std::span<const std::uint8_t> icc);
+// A picture of sRGB numbers decoded elsewhere (a frame of Qt's GIF player) in the colours of
+// the request's screen, in place.
+void to_screen_colours(QImage& picture, const DecodeRequest& request);
 
-// The first frame of the picture, as Format_RGB32 (opaque) or Format_ARGB32;
-// a null image when the bytes are empty, of no supported format, over the
-// limits, or undecodable.
-QImage decode_image(std::span<const std::uint8_t> bytes);
+// The first frame of the picture whole, as Format_RGB32 (opaque) or Format_ARGB32, in the
+// colours of the request's screen; a null image when the bytes are empty, of no supported
+// format, over the limits, or undecodable.
+QImage decode_image(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
 
-// The program's own pictures (its skin): as decode_image decodes them, their numbers as drawn
-// whatever the screen's colours. On the main thread.
+// The program's own pictures (its skin): as decode_image decodes them for an sRGB screen,
+// their numbers as drawn whatever the screen's colours. On the main thread.
 QImage decode_as_drawn(std::span<const std::uint8_t> bytes);
 // Reads the JPEGs among the program's own pictures (its skin, the picture it shows first) on a
 // thread of its own into plain memory, while the caller goes on: decode_as_drawn, and
@@ -108,16 +109,18 @@ struct ReducedImage {
 // cover's pixels across and down; an opaque still WebP at the largest whole one at which it
 // has at least half as many again, spread evenly. A picture held whole may come in its file's
 // colours, with the step still to come.
-ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, QSize cover);
+ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
 // The same, of bytes whose row is known.
-ReducedImage decode_reduced(const FormatRow* row, std::span<const std::uint8_t> bytes, QSize cover);
+ReducedImage decode_reduced(const FormatRow* row, std::span<const std::uint8_t> bytes,
+                            const DecodeRequest& request);
 
 // The number of frames of a picture: more than 1 for an animated GIF, WebP or AVIF sequence,
 // 1 for any other picture, 0 for bytes that are no picture.
 int frame_count(const FormatRow* row, std::span<const std::uint8_t> bytes);
 // A player of an animated WebP or AVIF sequence of the format, whose bytes must outlive it;
 // null for anything else (Qt's own player plays a GIF).
-std::unique_ptr<FramePlayer> play_frames(PictureFormat format, std::span<const std::uint8_t> bytes);
+std::unique_ptr<FramePlayer> play_frames(PictureFormat format, std::span<const std::uint8_t> bytes,
+                                         const DecodeRequest& request);
 
 // A decoded picture, or a part of one. Its size is its natural size. Its pixels may be held
 // reduced (a big JPEG or WebP decoded at a fraction of its size, which still covers every place
@@ -126,8 +129,10 @@ std::unique_ptr<FramePlayer> play_frames(PictureFormat format, std::span<const s
 // stretched from them is turned into the screen's, and all of them only when someone needs the
 // natural-size pixels.
 struct DecodedPicture {
+    // Decoded for the request, whose screen and threads any later decode of the bytes keeps.
     DecodedPicture(ReducedImage decoded, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
-                   int frames, PictureFormat format = PictureFormat::unknown);
+                   const DecodeRequest& request, int frames,
+                   PictureFormat format = PictureFormat::unknown);
 
     [[nodiscard]] bool is_null() const { return !whole_; }
     [[nodiscard]] QSize size() const { return area_.size(); }
@@ -176,6 +181,8 @@ private:
         mutable QPoint offset; // of the natural picture within the reduced one, natural pixels
         mutable bool evenly = false;                            // as ReducedImage's
         std::shared_ptr<const std::vector<std::uint8_t>> bytes; // to decode at natural size
+        std::vector<std::uint8_t> screen;                       // the request's, for those decodes
+        int threads = 1;
         mutable QImage natural_image;
         // Still to turn image into the screen's colours; null once done, or never needed.
         mutable std::shared_ptr<const ColourStep> colours;
@@ -193,9 +200,11 @@ std::uint64_t natural_size_decodes();
 // for tests.
 std::uint64_t pixels_turned_to_screen();
 
-// The picture the bytes hold, with pixels enough to cover the size (device pixels; empty for
-// natural size): decoded at most once per buffer, the result kept on the bytes.
-std::shared_ptr<const DecodedPicture> decode_picture(const PictureBytes& bytes, QSize cover);
+// The picture the bytes hold, with pixels enough to cover the request's size (empty for
+// natural size), in its screen's colours: decoded at most once per buffer, the result kept on
+// the bytes.
+std::shared_ptr<const DecodedPicture> decode_picture(const PictureBytes& bytes,
+                                                     const DecodeRequest& request);
 // Bytes whose decoded form is already known (a canvas image, say).
 PictureBytes attach_decoded(PictureBytes bytes, std::shared_ptr<const DecodedPicture> picture);
 

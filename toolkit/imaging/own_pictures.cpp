@@ -2,6 +2,7 @@
 #include "toolkit/imaging/formats/formats.h"
 
 #include "toolkit/imaging/colour/colour.h"
+#include "toolkit/imaging/threads.h"
 
 #include <algorithm>
 #include <optional>
@@ -83,18 +84,14 @@ OwnPicturesReadAhead::~OwnPicturesReadAhead()
 
 QImage decode_as_drawn(std::span<const std::uint8_t> bytes)
 {
-    const std::vector<std::uint8_t> screen(screen_profile().begin(), screen_profile().end());
-    set_screen_profile({});
+    // Asked for an sRGB screen, an untagged picture keeps its numbers.
+    const DecodeRequest as_drawn{{}, {}, decoding_threads()};
     std::optional<JpegRows> read = take_read_ahead(bytes);
-    QImage image;
-    if (read) {
-        ReducedImage whole = decode_jpeg_reduced(std::move(*read));
-        image = shown({std::move(whole.image), std::move(whole.colours)});
-    } else {
-        image = decode_image(bytes);
+    if (!read) {
+        return decode_image(bytes, as_drawn);
     }
-    set_screen_profile(screen);
-    return image;
+    ReducedImage whole = decode_jpeg_reduced(std::move(*read), as_drawn);
+    return shown({std::move(whole.image), std::move(whole.colours)});
 }
 
 } // namespace tk

@@ -56,30 +56,18 @@ int machine_cores()
     return std::clamp(cores, 1, most_threads);
 }
 
-int& threads_set()
-{
-    static int threads = 0;
-    return threads;
-}
-
 } // namespace
 
 int decoding_threads()
 {
-    const int threads = threads_set();
-    return threads > 0 ? threads : machine_cores();
+    return machine_cores();
 }
 
-void set_decoding_threads(int threads)
-{
-    threads_set() = std::clamp(threads, 0, most_threads);
-}
-
-void in_bands(int rows, std::int64_t pixels, const std::function<void(int, int)>& work)
+void in_bands(int rows, std::int64_t pixels, int threads, const std::function<void(int, int)>& work)
 {
     constexpr std::int64_t pixels_a_band = std::int64_t{1} << 18;
-    const int bands =
-        static_cast<int>(std::clamp<std::int64_t>(pixels / pixels_a_band, 1, decoding_threads()));
+    const int bands = static_cast<int>(
+        std::clamp<std::int64_t>(pixels / pixels_a_band, 1, std::clamp(threads, 1, most_threads)));
     // What a band throws (memory run short) is handed to the caller once every band has
     // ended, as the band of this thread would hand it; a thread must not end in an exception.
     std::vector<std::exception_ptr> thrown(static_cast<std::size_t>(bands));

@@ -87,7 +87,24 @@ Pixels grab(ControlRef control)
 
 Pixels decode(const PictureBytes& bytes)
 {
-    return to_pixels(decode_image(bytes.span()));
+    DecodeRequest whole = picture_request();
+    whole.cover = {};
+    return to_pixels(decode_image(bytes.span(), whole));
+}
+
+bool set_screen_profile(std::span<const std::uint8_t> icc)
+{
+    return tk::set_screen_profile(icc);
+}
+
+void set_decode_threads(int threads)
+{
+    tk::set_decode_threads(threads);
+}
+
+int decode_threads()
+{
+    return picture_request().threads;
 }
 
 Pixels backing(ControlRef canvas)

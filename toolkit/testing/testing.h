@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,15 @@ struct Pixels {
 
 // What a control shows on screen now (rendered from the widget).
 Pixels grab(ControlRef control);
-// The picture that the bytes decode to (empty Pixels when they do not decode).
+// The picture that the bytes decode to whole, as the window decodes pictures: in its screen's
+// colours, on its threads (empty Pixels when they do not decode).
 Pixels decode(const PictureBytes& bytes);
+// The window's screen, as a colour manager announces it: false where the profile describes no
+// screen (the window's pictures are then turned for sRGB). Counts from the next picture.
+bool set_screen_profile(std::span<const std::uint8_t> icc);
+// At most this many threads a decode for the window (0: the cores), and the count in force.
+void set_decode_threads(int threads);
+int decode_threads();
 // A canvas's backing image (made at natural size if it was not yet).
 Pixels backing(ControlRef canvas);
 // How many times fewer pixels, across and down, the picture box holds of its picture than the

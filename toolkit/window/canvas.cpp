@@ -260,7 +260,7 @@ PictureBytes canvas_image(ControlRef canvas)
     if (!picture) {
         const QImage snapshot = control->backing();
         picture = std::make_shared<const DecodedPicture>(
-            ReducedImage{snapshot, snapshot.size(), 1, {}, nullptr}, nullptr, 1);
+            ReducedImage{snapshot, snapshot.size(), 1, {}, nullptr}, nullptr, DecodeRequest{}, 1);
     }
     const QSize size = picture->size();
     auto bytes = PictureBytes::deferred(bmp24_size(size.width(), size.height()),

@@ -99,7 +99,7 @@ private:
     void take_movie_frame()
     {
         frame_ = movie_->currentImage();
-        to_screen_colours(frame_);
+        to_screen_colours(frame_, picture_request());
         update();
     }
 
@@ -107,7 +107,7 @@ private:
     // last one stays when the animation ends.
     void start_frames()
     {
-        frames_ = play_frames(still_->format(), bytes_.span());
+        frames_ = play_frames(still_->format(), bytes_.span(), picture_request());
         if (frames_) {
             show_next_frame();
         }

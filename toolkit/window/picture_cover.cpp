@@ -1,10 +1,13 @@
 // Decoded pictures as the window uses them: with no more pixels than the window shows them with.
+#include "toolkit/imaging/threads.h"
 #include "toolkit/platform/platform.h"
+#include "toolkit/window/runtime_state.h"
 #include "toolkit/window/window.h"
 
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tk {
@@ -28,20 +31,40 @@ QSize picture_cover()
             static_cast<int>(std::ceil(layout.picture_height * ratio))};
 }
 
+DecodeRequest picture_request()
+{
+    Runtime& rt = runtime();
+    if (!rt.screen_known) {
+        set_screen_profile(announced_screen_profile(max_profile_bytes));
+    }
+    return {picture_cover(), rt.screen_profile,
+            rt.decode_threads > 0 ? rt.decode_threads : decoding_threads()};
+}
+
+bool set_screen_profile(std::span<const std::uint8_t> icc)
+{
+    Runtime& rt = runtime();
+    rt.screen_known = true;
+    const bool usable = describes_a_screen(icc);
+    rt.screen_profile.assign(usable ? icc.begin() : icc.end(), icc.end());
+    return usable || icc.empty();
+}
+
+void set_decode_threads(int threads)
+{
+    runtime().decode_threads = std::max(threads, 0);
+}
+
 std::shared_ptr<const DecodedPicture> decoded(const PictureBytes& bytes)
 {
     if (auto cached = bytes.cached_decode()) {
         return cached;
     }
-    // The screen's colours are asked of the desktop once, before the first picture that shows
-    // them; the skin's pictures, decoded before, stay as drawn anyway.
-    static const bool screen_known =
-        (set_screen_colours(announced_screen_profile(max_profile_bytes)), true);
-    (void)screen_known;
+    const DecodeRequest request = picture_request();
     if (bytes.size() >= busy_pointer_bytes) {
         show_busy_until_idle();
     }
-    return decode_picture(bytes, picture_cover());
+    return decode_picture(bytes, request);
 }
 
 } // namespace tk

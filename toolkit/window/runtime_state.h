@@ -31,6 +31,13 @@ struct Runtime {
     std::map<std::uint64_t, ControlRef> redirects;
     std::vector<ControlRef> event_sources; // innermost event last
     std::string dropped_file;
+    // The colours of the screen the window shows pictures on: the profile the desktop
+    // announces, read once before the first picture that shows it (the skin's pictures stay as
+    // drawn anyway), or none for sRGB; and the threads a decode for the window may use (0: the
+    // cores).
+    std::vector<std::uint8_t> screen_profile;
+    bool screen_known = false;
+    int decode_threads = 0;
 };
 
 Runtime& runtime();

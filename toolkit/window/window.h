@@ -29,6 +29,15 @@ std::shared_ptr<const DecodedPicture> decoded(const PictureBytes& bytes);
 // The size, in device pixels, that a decoded picture must still cover: the largest at which the
 // loaded window shows a whole picture; empty (natural size) when no window says.
 QSize picture_cover();
+// What a decode for the window asks: the cover, the colours of the window's screen, the
+// threads. Its screen profile lives with the window's state.
+DecodeRequest picture_request();
+// The window's screen, as its colour manager announces it or a test sets it: false where the
+// profile describes no screen, and the window's pictures are then turned for sRGB. Counts from
+// the next picture decoded.
+bool set_screen_profile(std::span<const std::uint8_t> icc);
+// At most this many threads a decode for the window (0: the cores).
+void set_decode_threads(int threads);
 
 // One live control of the loaded window.
 class Control {

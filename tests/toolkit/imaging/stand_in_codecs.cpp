@@ -4,7 +4,7 @@
 
 namespace {
 
-QImage no_picture(std::span<const std::uint8_t>)
+QImage no_picture(std::span<const std::uint8_t>, const tk::DecodeRequest&)
 {
     return {};
 }
@@ -14,7 +14,7 @@ QImage no_picture(std::span<const std::uint8_t>)
 #if STAND_IN != 0
 namespace {
 
-tk::CodecPicture no_still(std::span<const std::uint8_t>)
+tk::CodecPicture no_still(std::span<const std::uint8_t>, const tk::DecodeRequest&)
 {
     return {};
 }
@@ -32,6 +32,6 @@ extern "C" __attribute__((visibility("default"))) const tk::PhotoCodecs* tavelin
 // No entry point at all, only a function of another name.
 extern "C" __attribute__((visibility("default"))) int tavelin_something_else()
 {
-    return no_picture({}).isNull() ? 1 : 0;
+    return no_picture({}, {}).isNull() ? 1 : 0;
 }
 #endif

@@ -108,8 +108,8 @@ TEST(AvifSequences, FramesAreCutTurnedAndMirroredInTheContainersOrder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Bytes sequence = fixtures::avif_sequence({first, second}, 40, c.transforms);
-        expect_frame(codecs->decode_avif(sequence), shown(first, c.transforms));
-        const std::unique_ptr<tk::FramePlayer> player = codecs->play_avif(sequence);
+        expect_frame(codecs->decode_avif(sequence, {}), shown(first, c.transforms));
+        const std::unique_ptr<tk::FramePlayer> player = codecs->play_avif(sequence, {});
         ASSERT_NE(player, nullptr);
         int delay_ms = 0;
         expect_frame(player->next(delay_ms), shown(first, c.transforms));
@@ -127,7 +127,7 @@ TEST(AvifSequences, PlayOverAgainAfterTheLastFrame)
     const Pixels first = blocks(false);
     const Pixels second = blocks(true);
     const Bytes sequence = fixtures::avif_sequence({first, second}, 40);
-    const std::unique_ptr<tk::FramePlayer> player = codecs->play_avif(sequence);
+    const std::unique_ptr<tk::FramePlayer> player = codecs->play_avif(sequence, {});
     ASSERT_NE(player, nullptr);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);

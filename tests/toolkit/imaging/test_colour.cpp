@@ -284,7 +284,7 @@ TEST_F(ToolkitColour, TheStepTurnsAnImageOfAnyFormat)
         SCOPED_TRACE(format);
         QImage packed(4, 4, format);
         packed.fill(QColor(0x20, 0xC0, 0x40));
-        tk::ColourStep({p3, {}}, tk::Stored::rgb).apply(packed);
+        tk::ColourStep({p3, {}}, tk::Stored::rgb, {}).apply(packed);
         EXPECT_EQ(packed.format(),
                   packed.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         EXPECT_LE(fixtures::channel_gap(packed.pixel(3, 3) & 0xFFFFFFu, shown), 1);

@@ -177,7 +177,7 @@ TEST_F(ToolkitColour, PremultipliedHdrIsMappedFromItsOwnColours)
 {
     const std::uint16_t white = pq_sample(tk::diffuse_white_nits);
     const Bytes file = fixtures::avif_deep({{white, white, white}}, 1, {9, 16}, 512);
-    const QImage shown = tk::decode_image(file);
+    const QImage shown = tk::decode_image(file, {});
     ASSERT_FALSE(shown.isNull());
     EXPECT_NEAR(qAlpha(shown.pixel(0, 0)), 128, 1);
     EXPECT_LE(delta_e_2000(support::srgb_to_lab(shown.pixel(0, 0) & 0xFFFFFFu),
@@ -298,7 +298,7 @@ TEST(HighDynamicRange, PrimariesOfNoRealColoursAreTakenAsSrgbs)
     const tk::DeepSamples deep{samples.data(), 4, 1, samples.size(), 3, 10};
     tk::HdrDescription as_srgb;
     as_srgb.xy = srgb;
-    const QImage wanted = tk::hdr_to_screen(deep, as_srgb);
+    const QImage wanted = tk::hdr_to_screen(deep, as_srgb, {});
     ASSERT_FALSE(wanted.isNull());
     struct Case {
         const char* what;
@@ -316,7 +316,7 @@ TEST(HighDynamicRange, PrimariesOfNoRealColoursAreTakenAsSrgbs)
             description.transfer = transfer;
             description.xy = c.xy;
             as_srgb.transfer = transfer;
-            EXPECT_EQ(tk::hdr_to_screen(deep, description), tk::hdr_to_screen(deep, as_srgb));
+            EXPECT_EQ(tk::hdr_to_screen(deep, description, {}), tk::hdr_to_screen(deep, as_srgb, {}));
         }
     }
 }
@@ -339,14 +339,14 @@ TEST(HighDynamicRange, ALargePictureIsMappedAsItsRowsArePixelByPixel)
         tk::HdrDescription description;
         ASSERT_TRUE(tk::h273_hdr(9, transfer, description));
         const QImage whole = tk::hdr_to_screen(
-            {samples.data(), width, height, std::size_t{3} * width, 3, 10}, description);
+            {samples.data(), width, height, std::size_t{3} * width, 3, 10}, description, {});
         ASSERT_EQ(whole.size(), QSize(width, height));
         double sum = 0;
         int far = 0;
         for (int y = 0; y < height; ++y) {
             const QImage row = tk::hdr_to_screen({samples.data() + std::size_t{3} * width * y,
                                                   width, 1, std::size_t{3} * width, 3, 10},
-                                                 description);
+                                                 description, {});
             for (int x = 0; x < width; ++x) {
                 const double gap = delta_e_2000(support::srgb_to_lab(whole.pixel(x, y) & 0xFFFFFFu),
                                                 support::srgb_to_lab(row.pixel(x, 0) & 0xFFFFFFu));

@@ -22,7 +22,7 @@ class DecodingThreads : public test_window::WindowTest {
 protected:
     void TearDown() override
     {
-        tk::set_decoding_threads(0);
+        tk::testing::set_decode_threads(0);
         test_window::WindowTest::TearDown();
     }
 };
@@ -56,10 +56,10 @@ TEST_F(DecodingThreads, PicturesDecodedOnSeveralThreadsAreThoseDecodedOnOne)
             continue; // no picture corpus beside the source tree
         }
         SCOPED_TRACE(c.what);
-        tk::set_decoding_threads(1);
+        tk::testing::set_decode_threads(1);
         const Pixels one = tk::testing::decode(tk::PictureBytes(c.file));
         ASSERT_FALSE(one.rgb.empty());
-        tk::set_decoding_threads(4);
+        tk::testing::set_decode_threads(4);
         const Pixels several = tk::testing::decode(tk::PictureBytes(c.file));
         EXPECT_EQ(several.width, one.width);
         EXPECT_EQ(several.height, one.height);
@@ -104,7 +104,7 @@ TEST_F(DecodingThreads, AHeicTurnedByItsContainerIsTurnedAsLibheifTurnsIt)
             icc.empty()
                 ? std::vector<support::Lab>{}
                 : colour_checks::reference(colour_checks::every(turned_by_libheif, 7), icc, false);
-        tk::set_decoding_threads(2);
+        tk::testing::set_decode_threads(2);
         const Pixels decoded = tk::testing::decode(tk::PictureBytes(c.file));
         ASSERT_EQ(decoded.width, turned_by_libheif.width);
         ASSERT_EQ(decoded.height, turned_by_libheif.height);
@@ -142,7 +142,7 @@ TEST_F(DecodingThreads, ASingleCodedHeicIsLibheifsOwnDecodeOnTheCores)
         }
         SCOPED_TRACE(c.what);
         const Pixels libheifs = colour_checks::heif_stored(c.file);
-        tk::set_decoding_threads(2);
+        tk::testing::set_decode_threads(2);
         const Pixels decoded = tk::testing::decode(tk::PictureBytes(c.file));
         ASSERT_EQ(decoded.width, libheifs.width);
         ASSERT_EQ(decoded.height, libheifs.height);
@@ -150,16 +150,16 @@ TEST_F(DecodingThreads, ASingleCodedHeicIsLibheifsOwnDecodeOnTheCores)
     }
 }
 
-TEST(DecodingThreadCount, FollowsTheMachineUnlessSet)
+// A decode for the window asks for the cores, or for as many threads as a test says.
+TEST_F(DecodingThreads, TheWindowAsksForTheCoresUnlessSet)
 {
-    tk::set_decoding_threads(0);
     const int machine = tk::decoding_threads();
     EXPECT_GE(machine, 1);
-    tk::set_decoding_threads(3);
-    EXPECT_EQ(tk::decoding_threads(), 3);
-    tk::set_decoding_threads(-5);
-    EXPECT_EQ(tk::decoding_threads(), machine);
-    tk::set_decoding_threads(0);
+    EXPECT_EQ(tk::testing::decode_threads(), machine);
+    tk::testing::set_decode_threads(3);
+    EXPECT_EQ(tk::testing::decode_threads(), 3);
+    tk::testing::set_decode_threads(-5);
+    EXPECT_EQ(tk::testing::decode_threads(), machine);
 }
 
 // A process narrowed to one core (taskset, a container's cpuset) decodes on one thread.
@@ -176,7 +176,6 @@ TEST(DecodingThreadCount, FollowsTheCoresTheProcessMayRunOn)
     CPU_ZERO(&one);
     CPU_SET(first, &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    tk::set_decoding_threads(0);
     const int threads = tk::decoding_threads();
     ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
     EXPECT_EQ(threads, 1);
@@ -186,7 +185,6 @@ TEST(DecodingThreadCount, FollowsTheCoresTheProcessMayRunOn)
 // once every band has ended, and does not end the program.
 TEST(DecodingThreadCount, ABandsFailureComesOutOfTheCallAfterEveryBand)
 {
-    tk::set_decoding_threads(2);
     for (const int failing : {0, 1}) {
         std::atomic<int> ended = 0;
         const auto work = [&](int first, int) {
@@ -195,10 +193,9 @@ TEST(DecodingThreadCount, ABandsFailureComesOutOfTheCallAfterEveryBand)
             }
             ended.fetch_add(1);
         };
-        EXPECT_THROW(tk::in_bands(1000, std::int64_t{4} << 20, work), std::bad_alloc);
+        EXPECT_THROW(tk::in_bands(1000, std::int64_t{4} << 20, 2, work), std::bad_alloc);
         EXPECT_EQ(ended.load(), 1);
     }
-    tk::set_decoding_threads(0);
 }
 
 } // namespace

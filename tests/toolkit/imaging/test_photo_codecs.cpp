@@ -26,12 +26,12 @@ TEST(PhotoCodecsModule, TheModuleBuiltWithTheProgramIsTaken)
     const fixtures::Bytes heic = fixtures::heif(picture, fixtures::HeifCodec::hevc);
     const fixtures::Bytes sequence = fixtures::avif_sequence({picture, picture}, 40);
     const fixtures::Bytes jxl = fixtures::jxl(picture);
-    EXPECT_EQ(codecs->decode_heif(heic).image.size(), QSize(8, 6));
-    EXPECT_EQ(codecs->decode_avif(sequence).size(), QSize(8, 6));
+    EXPECT_EQ(codecs->decode_heif(heic, {}).image.size(), QSize(8, 6));
+    EXPECT_EQ(codecs->decode_avif(sequence, {}).size(), QSize(8, 6));
     EXPECT_EQ(codecs->avif_frame_count(sequence), 2);
-    EXPECT_NE(codecs->play_avif(sequence), nullptr);
-    EXPECT_EQ(codecs->decode_jxl(jxl).image.size(), QSize(8, 6));
-    EXPECT_TRUE(codecs->decode_jxl(heic).image.isNull());
+    EXPECT_NE(codecs->play_avif(sequence, {}), nullptr);
+    EXPECT_EQ(codecs->decode_jxl(jxl, {}).image.size(), QSize(8, 6));
+    EXPECT_TRUE(codecs->decode_jxl(heic, {}).image.isNull());
 }
 
 TEST(PhotoCodecsModule, AMissingOrForeignModuleIsRefusedWithItsReason)
@@ -99,7 +99,6 @@ TEST(PhotoCodecsModule, AJpegXlComesInQtsWordsWithItsAlpha)
     std::string why;
     const tk::PhotoCodecs* codecs = tk::load_photo_codecs(TAVELIN_TEST_PHOTO_CODECS, why);
     ASSERT_NE(codecs, nullptr) << why;
-    codecs->configure({{}, 1});
     const fixtures::Pixels picture = fixtures::four_colour(64, 33);
     std::vector<std::uint8_t> alpha;
     for (std::size_t i = 0; i < picture.rgb.size(); ++i) {
@@ -117,7 +116,7 @@ TEST(PhotoCodecsModule, AJpegXlComesInQtsWordsWithItsAlpha)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QImage decoded = codecs->decode_jxl(c.file).image;
+        const QImage decoded = codecs->decode_jxl(c.file, {}).image;
         ASSERT_EQ(decoded.size(), QSize(picture.width, picture.height));
         ASSERT_EQ(decoded.format(), c.format);
         int wrong = 0;
@@ -141,7 +140,6 @@ TEST(PhotoCodecsModule, AJpegXlKeepsTheAlphaLibjxlGivesIt)
     ASSERT_NE(codecs, nullptr) << why;
     // On one thread: this holds the alpha, and libjxl's own threads, built without
     // ThreadSanitizer, are reported by it on these files.
-    codecs->configure({{}, 1});
     for (const char* name : {"libjxl-conformance/alpha_nonpremultiplied/input.jxl",
                              "libjxl-conformance/alpha_premultiplied/input.jxl"}) {
         const fixtures::Bytes file = colour_checks::corpus_file(name);
@@ -153,7 +151,7 @@ TEST(PhotoCodecsModule, AJpegXlKeepsTheAlphaLibjxlGivesIt)
         const std::vector<std::uint8_t> wanted = jxl_alpha(file, size);
         ASSERT_FALSE(wanted.empty());
         EXPECT_NE(std::ranges::count(wanted, std::uint8_t{255}), std::ssize(wanted));
-        const QImage decoded = codecs->decode_jxl(file).image;
+        const QImage decoded = codecs->decode_jxl(file, {}).image;
         ASSERT_EQ(decoded.size(), size);
         ASSERT_EQ(decoded.format(), QImage::Format_ARGB32);
         std::vector<std::uint8_t> alpha;

@@ -24,11 +24,11 @@ protected:
     void SetUp() override
     {
         test_window::WindowTest::SetUp();
-        tk::set_screen_colours({});
+        tk::testing::set_screen_profile({});
     }
     void TearDown() override
     {
-        tk::set_screen_colours({});
+        tk::testing::set_screen_profile({});
         test_window::WindowTest::TearDown();
     }
 };
@@ -97,10 +97,10 @@ TEST_F(ScreenColours, UntaggedPicturesOfEveryFormatAreTurnedFromSrgbIntoTheScree
     const Bytes p3 = fixtures::icc_profile(Gamut::display_p3);
     for (const Case& c : untagged_pictures()) {
         SCOPED_TRACE(c.what);
-        tk::set_screen_colours({});
+        tk::testing::set_screen_profile({});
         const Pixels srgb = decoded(c.file);
         ASSERT_FALSE(srgb.rgb.empty());
-        ASSERT_TRUE(tk::set_screen_colours(p3));
+        ASSERT_TRUE(tk::testing::set_screen_profile(p3));
         const Pixels shown = decoded(c.file);
         ASSERT_EQ(shown.rgb.size(), srgb.rgb.size());
         // lcms2's 8-bit transform against its own floating point: a level at most.
@@ -119,7 +119,7 @@ TEST_F(ScreenColours, PicturesInTheScreensOwnColoursKeepTheirNumbers)
         {"WebP", fixtures::with_webp_icc(fixtures::webp(chart), p3)},
         {"JPEG XL", fixtures::jxl(chart, 1, p3)},
     };
-    ASSERT_TRUE(tk::set_screen_colours(p3));
+    ASSERT_TRUE(tk::testing::set_screen_profile(p3));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Pixels shown = decoded(c.file);
@@ -137,16 +137,16 @@ TEST_F(ScreenColours, AChangeOfScreenCountsFromTheNextPicture)
     const Bytes adobe = fixtures::icc_profile(Gamut::adobe_rgb);
     const Bytes file = fixtures::with_png_icc(fixtures::png(chart, fixtures::Png::rgb), p3);
     const Pixels on_srgb = decoded(file);
-    ASSERT_TRUE(tk::set_screen_colours(p3));
+    ASSERT_TRUE(tk::testing::set_screen_profile(p3));
     const Pixels on_p3 = decoded(file);
     EXPECT_LE(largest_gap(on_p3, chart), 1);
-    ASSERT_TRUE(tk::set_screen_colours(adobe));
+    ASSERT_TRUE(tk::testing::set_screen_profile(adobe));
     const Pixels on_adobe = decoded(file);
     EXPECT_GT(largest_gap(on_adobe, on_p3), 5);
     EXPECT_GT(largest_gap(on_adobe, on_srgb), 5);
-    ASSERT_TRUE(tk::set_screen_colours(p3));
+    ASSERT_TRUE(tk::testing::set_screen_profile(p3));
     EXPECT_EQ(decoded(file).rgb, on_p3.rgb);
-    ASSERT_TRUE(tk::set_screen_colours({}));
+    ASSERT_TRUE(tk::testing::set_screen_profile({}));
     EXPECT_EQ(decoded(file).rgb, on_srgb.rgb);
 }
 
@@ -176,8 +176,8 @@ TEST_F(ScreenColours, ProfilesThatDescribeNoScreenLeavePicturesAsOnAnSrgbScreen)
     }
     for (const Case& profile : profiles) {
         SCOPED_TRACE(profile.what);
-        ASSERT_TRUE(tk::set_screen_colours(p3));
-        EXPECT_FALSE(tk::set_screen_colours(profile.file));
+        ASSERT_TRUE(tk::testing::set_screen_profile(p3));
+        EXPECT_FALSE(tk::testing::set_screen_profile(profile.file));
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             SCOPED_TRACE(pictures[i].what);
             EXPECT_EQ(decoded(pictures[i].file).rgb, srgb[i].rgb);
@@ -193,14 +193,12 @@ TEST_F(ScreenColours, TheProgramsOwnPicturesStayAsDrawn)
                                                 fixtures::icc_profile(Gamut::adobe_rgb));
     const Bytes p3 = fixtures::icc_profile(Gamut::display_p3);
     for (const Bytes& file : {jpeg, tagged}) {
-        const QImage srgb = tk::decode_image(file);
-        ASSERT_TRUE(tk::set_screen_colours(p3));
-        const QImage shown = tk::decode_image(file);
+        const QImage srgb = tk::decode_image(file, {});
+        ASSERT_TRUE(tk::testing::set_screen_profile(p3));
+        const QImage shown = tk::decode_image(file, {{}, p3, 1});
         EXPECT_EQ(tk::decode_as_drawn(file), srgb);
-        // And the screen's colours are back for the pictures after it.
-        EXPECT_EQ(tk::decode_image(file), shown);
         EXPECT_NE(shown, srgb);
-        tk::set_screen_colours({});
+        tk::testing::set_screen_profile({});
     }
 }
 
@@ -231,7 +229,7 @@ TEST_F(ScreenColours, TheProgramsOwnJpegsReadAheadAreAsDecodedHere)
         decoded.push_back(tk::decode_as_drawn(picture.file));
         bytes.emplace_back(picture.file);
     }
-    ASSERT_TRUE(tk::set_screen_colours(fixtures::icc_profile(Gamut::display_p3)));
+    ASSERT_TRUE(tk::testing::set_screen_profile(fixtures::icc_profile(Gamut::display_p3)));
     {
         const tk::OwnPicturesReadAhead ahead(bytes);
     }
@@ -245,7 +243,7 @@ TEST_F(ScreenColours, TheProgramsOwnJpegsReadAheadAreAsDecodedHere)
         }
         EXPECT_EQ(tk::decode_as_drawn(bytes[i]), decoded[i]);
     }
-    tk::set_screen_colours({});
+    tk::testing::set_screen_profile({});
 }
 
 TEST_F(ScreenColours, FramesOfQtsGifPlayerAreTurnedWhateverTheirPixelFormat)
@@ -255,13 +253,12 @@ TEST_F(ScreenColours, FramesOfQtsGifPlayerAreTurnedWhateverTheirPixelFormat)
     indexed.setPixel(0, 0, 0);
     indexed.setPixel(1, 0, 1);
     QImage on_srgb = indexed;
-    tk::to_screen_colours(on_srgb);
+    tk::to_screen_colours(on_srgb, {});
     EXPECT_EQ(on_srgb, indexed); // an sRGB screen: nothing to do
 
     const Bytes p3 = fixtures::icc_profile(Gamut::display_p3);
-    ASSERT_TRUE(tk::set_screen_colours(p3));
     QImage frame = indexed;
-    tk::to_screen_colours(frame);
+    tk::to_screen_colours(frame, {{}, p3, 1});
     ASSERT_EQ(frame.format(), QImage::Format_RGB32);
     Pixels srgb{2, 1, {0xFFFF0000u, 0xFF0000FFu}};
     const Pixels wanted = on_screen(srgb, p3);

@@ -87,7 +87,7 @@ FrameColours colours_of(const avifImage& frame)
 // The frame just decoded, cut to its clean aperture and upright as its rotation and mirror
 // say, in the order that the container applies them: cut, turned, mirrored. Samples of 8 bits
 // come in the file's colours, with their description.
-CodecPicture frame_picture(const avifDecoder& decoder)
+CodecPicture frame_picture(const avifDecoder& decoder, const DecodeRequest& request)
 {
     const avifImage& frame = *decoder.image;
     if (!within_limits(frame.width, frame.height)) {
@@ -119,7 +119,7 @@ CodecPicture frame_picture(const avifDecoder& decoder)
         }
         const DeepSamples deep{
             samples.data(), image.width(), image.height(), std::size_t{4} * frame.width, 4, 16};
-        image = hdr ? hdr_to_screen(deep, high) : deep_to_screen(deep, colour);
+        image = hdr ? hdr_to_screen(deep, high, request) : deep_to_screen(deep, colour, request);
         colour = {};
     } else {
         rgb.format = qrgb_layout;
@@ -155,20 +155,24 @@ CodecPicture frame_picture(const avifDecoder& decoder)
     return {std::move(image), in_file_colours, std::move(colour), Stored::rgb};
 }
 
-// The frame just decoded, in the screen's colours.
-QImage current_frame(const avifDecoder& decoder)
+// The frame just decoded, in the colours of the request's screen.
+QImage current_frame(const avifDecoder& decoder, const DecodeRequest& request)
 {
-    CodecPicture frame = frame_picture(decoder);
+    CodecPicture frame = frame_picture(decoder, request);
     if (frame.in_file_colours) {
-        ColourStep(frame.colours, frame.stored).apply(frame.image);
+        ColourStep(frame.colours, frame.stored, request).apply(frame.image);
     }
     return std::move(frame.image);
 }
 
 // Plays the frames in order, over again forever: libavif 0.11 reads no count of repetitions.
+// Each frame is turned into the colours of the screen it was asked for, on one thread.
 class AvifFrames final : public FramePlayer {
 public:
-    explicit AvifFrames(Decoder decoder) : decoder_(std::move(decoder)) {}
+    AvifFrames(Decoder decoder, const DecodeRequest& request)
+        : decoder_(std::move(decoder)), screen_(request.screen.begin(), request.screen.end())
+    {
+    }
 
     QImage next(int& delay_ms) override
     {
@@ -181,11 +185,12 @@ public:
             return {};
         }
         delay_ms = shown_delay_ms(decoder_->imageTiming.duration * 1000);
-        return current_frame(*decoder_);
+        return current_frame(*decoder_, {{}, screen_, 1});
     }
 
 private:
     Decoder decoder_;
+    std::vector<std::uint8_t> screen_;
 };
 
 } // namespace
@@ -196,42 +201,43 @@ int avif_frame_count(std::span<const std::uint8_t> bytes)
     return decoder ? decoder->imageCount : 0;
 }
 
-CodecPicture decode_avif_still(std::span<const std::uint8_t> bytes)
+CodecPicture decode_avif_still(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
     clear_vector_registers();
-    const Decoder decoder = parsed(bytes, decoding_threads(), AVIF_DECODER_SOURCE_PRIMARY_ITEM);
+    const Decoder decoder = parsed(bytes, request.threads, AVIF_DECODER_SOURCE_PRIMARY_ITEM);
     if (!decoder) {
         return {};
     }
     if (colours_of(*decoder->image).hdr || avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) {
         return {};
     }
-    CodecPicture still = frame_picture(*decoder);
+    CodecPicture still = frame_picture(*decoder, request);
     if (!decoder->alphaPresent) {
         still.image = still.image.convertToFormat(QImage::Format_RGB32);
     }
     return still;
 }
 
-QImage decode_avif(std::span<const std::uint8_t> bytes)
+QImage decode_avif(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
     clear_vector_registers();
-    const Decoder decoder = parsed(bytes, decoding_threads());
+    const Decoder decoder = parsed(bytes, request.threads);
     if (!decoder || avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) {
         return {};
     }
-    QImage first = current_frame(*decoder);
+    QImage first = current_frame(*decoder, request);
     return decoder->alphaPresent ? first : first.convertToFormat(QImage::Format_RGB32);
 }
 
-std::unique_ptr<FramePlayer> play_avif(std::span<const std::uint8_t> bytes)
+std::unique_ptr<FramePlayer> play_avif(std::span<const std::uint8_t> bytes,
+                                       const DecodeRequest& request)
 {
     // One thread: the player and its decoder outlive this call, and dav1d's threads would too.
     Decoder decoder = parsed(bytes);
     if (!decoder || decoder->imageCount < 2) {
         return nullptr;
     }
-    return std::make_unique<AvifFrames>(std::move(decoder));
+    return std::make_unique<AvifFrames>(std::move(decoder), request);
 }
 
 } // namespace tk

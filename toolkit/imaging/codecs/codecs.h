@@ -9,7 +9,10 @@
 //    crosses it (QImage, FramePlayer, the limits), changes the stamp, and the loader takes no
 //    table with another stamp, nor a null one;
 //  - the module calls nothing of the program's: it shares only the inline headers that this
-//    one includes, and the colour step (pictures/colour), which is built into both;
+//    one includes, and the colour step (imaging/colour) and the bands of threads, which are
+//    built into both;
+//  - what a decode is to deliver (the screen's colours, the threads) comes with each call, as
+//    a DecodeRequest: the module keeps no setting of the program's;
 //  - a decoder takes untrusted bytes, as every decoder of the imaging room does.
 #pragma once
 
@@ -26,15 +29,7 @@
 
 namespace tk {
 
-inline constexpr std::uint32_t photo_codecs_abi = 4;
-
-// What the program asks of the module's decoders.
-struct CodecSettings {
-    // The screen that the colour step turns pictures for, as set_screen_profile takes it.
-    std::span<const std::uint8_t> screen_profile;
-    // At most this many threads a decode, as set_decoding_threads takes it.
-    int threads = 1;
-};
+inline constexpr std::uint32_t photo_codecs_abi = 5;
 
 // A still picture as the module hands it: in the screen's colours, or in its file's with the
 // description by which the program's colour step turns what is shown of it.
@@ -50,30 +45,30 @@ struct PhotoCodecs {
     std::uint32_t abi = photo_codecs_abi;
     // The still image of a HEIF or AVIF file, upright as the container says: through libheif,
     // or an AVIF one of standard dynamic range through libavif.
-    CodecPicture (*decode_heif)(std::span<const std::uint8_t>) = nullptr;
+    CodecPicture (*decode_heif)(std::span<const std::uint8_t>, const DecodeRequest&) = nullptr;
     // The first frame of an AVIF sequence, for a file that has no still image besides it.
-    QImage (*decode_avif)(std::span<const std::uint8_t>) = nullptr;
+    QImage (*decode_avif)(std::span<const std::uint8_t>, const DecodeRequest&) = nullptr;
     // The number of frames of an AVIF sequence; 0 for bytes libavif does not read.
     int (*avif_frame_count)(std::span<const std::uint8_t>) = nullptr;
-    // A player of an AVIF sequence of two frames or more, whose bytes must outlive it.
-    std::unique_ptr<FramePlayer> (*play_avif)(std::span<const std::uint8_t>) = nullptr;
-    CodecPicture (*decode_jxl)(std::span<const std::uint8_t>) = nullptr;
-    // What the decoders are to do from now on, told before each call of the ones above.
-    void (*configure)(const CodecSettings&) = nullptr;
+    // A player of an AVIF sequence of two frames or more, whose bytes must outlive it; its
+    // frames in the colours of the request's screen, which it keeps.
+    std::unique_ptr<FramePlayer> (*play_avif)(std::span<const std::uint8_t>,
+                                              const DecodeRequest&) = nullptr;
+    CodecPicture (*decode_jxl)(std::span<const std::uint8_t>, const DecodeRequest&) = nullptr;
 };
 
 // The module's decoders, as the table names them; built into the module and into the fuzz
 // targets, never into the program.
-CodecPicture decode_heif(std::span<const std::uint8_t> bytes);
-QImage decode_avif(std::span<const std::uint8_t> bytes);
+CodecPicture decode_heif(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
+QImage decode_avif(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
 // The still image of an AVIF file through libavif, which hands dav1d the cores (libheif 1.15
 // leaves it to its own count); null for no AV1 still and for one of high dynamic range, whose
 // light levels libavif 0.11 does not read.
-CodecPicture decode_avif_still(std::span<const std::uint8_t> bytes);
+CodecPicture decode_avif_still(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
 int avif_frame_count(std::span<const std::uint8_t> bytes);
-std::unique_ptr<FramePlayer> play_avif(std::span<const std::uint8_t> bytes);
-CodecPicture decode_jxl(std::span<const std::uint8_t> bytes);
-void configure_codecs(const CodecSettings& settings);
+std::unique_ptr<FramePlayer> play_avif(std::span<const std::uint8_t> bytes,
+                                       const DecodeRequest& request);
+CodecPicture decode_jxl(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
 
 // The program's side. The decoders of the module in the file, which stays loaded for the life
 // of the process (its frame players may outlive any caller); null when it cannot be loaded or

@@ -129,9 +129,9 @@ int coded_side_limit(int declared_width, int declared_height)
 
 } // namespace
 
-CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
+CodecPicture decode_heif(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
-    if (CodecPicture still = decode_avif_still(bytes); !still.image.isNull()) {
+    if (CodecPicture still = decode_avif_still(bytes, request); !still.image.isNull()) {
         return still;
     }
     clear_vector_registers();
@@ -141,7 +141,7 @@ CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
     }
     heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(max_picture_side));
     // The tiles of a grid decode on the cores at once.
-    heif_context_set_max_decoding_threads(context.get(), decoding_threads());
+    heif_context_set_max_decoding_threads(context.get(), request.threads);
     if (!ok(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(),
                                                        nullptr))) {
         return {};
@@ -183,7 +183,7 @@ CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
     const int turns = alpha || deep || colours.hdr ? -1 : facts.quarter_turns;
     // libheif decodes the tiles of a grid on the cores itself, and one coded picture on one.
     if (facts.one_hevc_picture) {
-        decode_hevc_on_the_cores(context.get());
+        decode_hevc_on_the_cores(context.get(), request.threads);
     }
     options->ignore_transformations = turns > 0 ? 1 : 0;
     options->convert_hdr_to_8bit = deep ? 0 : 1;
@@ -221,7 +221,8 @@ CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
             static_cast<std::size_t>(stride) / 2,           alpha ? 4 : 3, bits};
         HdrDescription high = colours.high;
         high.peak_nits = peak_nits(image.get());
-        result = colours.hdr ? hdr_to_screen(samples, high) : deep_to_screen(samples, colours.sdr);
+        result = colours.hdr ? hdr_to_screen(samples, high, request)
+                             : deep_to_screen(samples, colours.sdr, request);
     } else if (colours.hdr) {
         // PQ or HLG in 8 bits, as some encoders write it: tone mapped all the same.
         DeepSamples samples{nullptr,       plane_width,
@@ -230,9 +231,9 @@ CodecPicture decode_heif(std::span<const std::uint8_t> bytes)
         samples.narrow = pixels;
         HdrDescription high = colours.high;
         high.peak_nits = peak_nits(image.get());
-        result = hdr_to_screen(samples, high);
+        result = hdr_to_screen(samples, high, request);
     } else if (turns > 0) {
-        result = turned_rgb32(pixels, plane_width, plane_height, stride, turns);
+        result = turned_rgb32(pixels, plane_width, plane_height, stride, turns, request.threads);
     } else {
         const QImage view(pixels, plane_width, plane_height, stride,
                           alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);

@@ -39,6 +39,9 @@ int priority(heif_compression_format format)
     return format == heif_compression_HEVC ? 200 : 0;
 }
 
+// The worker threads asked for on this thread, by the decode that registered the plugin.
+thread_local int workers = 1;
+
 heif_error new_decoder(void** out)
 {
     auto decoder = std::unique_ptr<Decoder>(new (std::nothrow) Decoder);
@@ -46,8 +49,8 @@ heif_error new_decoder(void** out)
         return failure(heif_error_Memory_allocation_error, "No memory for a decoder");
     }
     // A worker a core; with one core, libde265 decodes on the calling thread.
-    if (decoding_threads() > 1) {
-        de265_start_worker_threads(decoder->context, decoding_threads());
+    if (workers > 1) {
+        de265_start_worker_threads(decoder->context, workers);
     }
     *out = decoder.release();
     return success;
@@ -210,8 +213,9 @@ const heif_decoder_plugin plugin{
 
 } // namespace
 
-void decode_hevc_on_the_cores(heif_context* context)
+void decode_hevc_on_the_cores(heif_context* context, int threads)
 {
+    workers = threads;
     // Where the plugin cannot be registered, libheif's own decodes the picture on one thread.
     static_cast<void>(heif_register_decoder(context, &plugin));
 }

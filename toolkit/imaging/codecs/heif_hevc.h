@@ -7,10 +7,12 @@ struct heif_context;
 
 namespace tk {
 
-// From now on, the HEVC pictures that this context decodes go to libde265 with as many worker
-// threads as a decode may use; each decoder's threads end when libheif frees it, within the
-// decode that made it. libheif 1.15 keeps the plugin to this context; later versions register
-// it for every context, which costs a grid's tiles nothing but threads.
-void decode_hevc_on_the_cores(heif_context* context);
+// From now on, the HEVC pictures that this context decodes go to libde265 with `threads`
+// worker threads; each decoder's threads end when libheif frees it, within the decode that
+// made it. libheif's plugins take no data of their caller's, so the count is kept for the
+// calling thread, where libheif 1.15 makes the decoder of a single coded picture (elsewhere
+// it gets none). libheif 1.15 keeps the plugin to this context; later versions register it for
+// every context, which costs a grid's tiles nothing but threads.
+void decode_hevc_on_the_cores(heif_context* context, int threads);
 
 } // namespace tk

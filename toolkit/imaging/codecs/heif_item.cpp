@@ -137,7 +137,8 @@ ItemFacts item_facts(std::span<const std::uint8_t> file, std::uint32_t item)
     return facts;
 }
 
-QImage turned_rgb32(const std::uint8_t* rgb, int width, int height, int stride, int quarter_turns)
+QImage turned_rgb32(const std::uint8_t* rgb, int width, int height, int stride, int quarter_turns,
+                    int threads)
 {
     const bool across = quarter_turns % 2 != 0;
     QImage result(across ? height : width, across ? width : height, QImage::Format_RGB32);
@@ -175,7 +176,7 @@ QImage turned_rgb32(const std::uint8_t* rgb, int width, int height, int stride, 
             }
         }
     };
-    in_bands(result.height(), std::int64_t{width} * height, turn_rows);
+    in_bands(result.height(), std::int64_t{width} * height, threads, turn_rows);
     return result;
 }
 

@@ -26,6 +26,7 @@ ItemFacts item_facts(std::span<const std::uint8_t> file, std::uint32_t item);
 
 // Interleaved 8-bit RGB rows (width x height as coded, stride bytes apart) in Qt's RGB32,
 // turned anticlockwise by 1 to 3 quarter turns; the rows of the result split over the cores.
-QImage turned_rgb32(const std::uint8_t* rgb, int width, int height, int stride, int quarter_turns);
+QImage turned_rgb32(const std::uint8_t* rgb, int width, int height, int stride, int quarter_turns,
+                    int threads);
 
 } // namespace tk

@@ -156,43 +156,45 @@ bool layers_within_limits(std::span<const std::uint8_t> bytes)
 // ARGB32 is the word 0xAARRGGBB; RGBA bytes read as a word are 0xAABBGGRR on a little-endian
 // machine, where red and blue change places, and 0xRRGGBBAA on a big-endian one, which
 // rotates right by a byte. One word at a time, which compilers turn into vector shuffles.
-QImage in_qt_order(QImage rgba, bool alpha)
+QImage in_qt_order(QImage rgba, bool alpha, int threads)
 {
     std::uint8_t* const bits = rgba.bits();
     const auto stride = static_cast<std::size_t>(rgba.bytesPerLine());
     const auto width = static_cast<std::size_t>(rgba.width());
-    in_bands(rgba.height(), std::int64_t{rgba.width()} * rgba.height(), [=](int first, int end) {
-        // Held in a local: stores through a byte pointer could alias the closure's copy of the
-        // width, and a bound read again at every pixel keeps the loop from vectors.
-        const std::size_t count = width;
-        for (int y = first; y < end; ++y) {
-            std::uint8_t* const row = bits + stride * static_cast<std::size_t>(y);
-            for (std::size_t x = 0; x < count; ++x) {
-                std::uint32_t word = 0;
-                std::memcpy(&word, row + 4 * x, sizeof word);
-                if constexpr (std::endian::native == std::endian::little) {
-                    word = (word & 0xFF00FF00U) | ((word >> 16) & 0xFFU) | ((word & 0xFFU) << 16);
-                } else {
-                    word = std::rotr(word, 8);
-                }
-                std::memcpy(row + 4 * x, &word, sizeof word);
-            }
-        }
-    });
+    in_bands(rgba.height(), std::int64_t{rgba.width()} * rgba.height(), threads,
+             [=](int first, int end) {
+                 // Held in a local: stores through a byte pointer could alias the closure's copy of
+                 // the width, and a bound read again at every pixel keeps the loop from vectors.
+                 const std::size_t count = width;
+                 for (int y = first; y < end; ++y) {
+                     std::uint8_t* const row = bits + stride * static_cast<std::size_t>(y);
+                     for (std::size_t x = 0; x < count; ++x) {
+                         std::uint32_t word = 0;
+                         std::memcpy(&word, row + 4 * x, sizeof word);
+                         if constexpr (std::endian::native == std::endian::little) {
+                             word = (word & 0xFF00FF00U) | ((word >> 16) & 0xFFU) |
+                                    ((word & 0xFFU) << 16);
+                         } else {
+                             word = std::rotr(word, 8);
+                         }
+                         std::memcpy(row + 4 * x, &word, sizeof word);
+                     }
+                 }
+             });
     rgba.reinterpretAsFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     return rgba;
 }
 
 } // namespace
 
-CodecPicture decode_jxl(std::span<const std::uint8_t> bytes)
+CodecPicture decode_jxl(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
     clear_vector_registers();
     if (!layers_within_limits(bytes)) {
         return {};
     }
     // The runner's threads start here and are joined when it goes, after the decoder.
-    const int threads = decoding_threads();
+    const int threads = request.threads;
     const std::unique_ptr<void, RunnerDeleter> runner(
         threads > 1 ? JxlThreadParallelRunnerCreate(nullptr, static_cast<std::size_t>(threads))
                     : nullptr);
@@ -282,15 +284,15 @@ CodecPicture decode_jxl(std::span<const std::uint8_t> bytes)
                                           std::size_t{4} * info.xsize,
                                           4,
                                           16};
-                QImage result =
-                    hdr ? hdr_to_screen(samples, high) : deep_to_screen(samples, colour);
+                QImage result = hdr ? hdr_to_screen(samples, high, request)
+                                    : deep_to_screen(samples, colour, request);
                 // libjxl gives an opaque picture opaque alpha.
                 if (!alpha && !result.isNull()) {
                     result.reinterpretAsFormat(QImage::Format_RGB32);
                 }
                 return {std::move(result), false, {}, Stored::rgb};
             }
-            return {in_qt_order(std::move(image), alpha), true, colour,
+            return {in_qt_order(std::move(image), alpha, threads), true, colour,
                     info.num_color_channels == 1 ? Stored::grey : Stored::rgb};
         }
         default:

@@ -15,11 +15,11 @@ namespace {
 
 constexpr const char* module_name = TAVELIN_PHOTO_CODECS_NAME;
 
-CodecPicture no_still(std::span<const std::uint8_t>)
+CodecPicture no_still(std::span<const std::uint8_t>, const DecodeRequest&)
 {
     return {};
 }
-QImage no_picture(std::span<const std::uint8_t>)
+QImage no_picture(std::span<const std::uint8_t>, const DecodeRequest&)
 {
     return {};
 }
@@ -27,13 +27,12 @@ int no_frames(std::span<const std::uint8_t>)
 {
     return 0;
 }
-std::unique_ptr<FramePlayer> no_player(std::span<const std::uint8_t>)
+std::unique_ptr<FramePlayer> no_player(std::span<const std::uint8_t>, const DecodeRequest&)
 {
     return nullptr;
 }
-void no_settings(const CodecSettings&) {}
-constexpr PhotoCodecs none_loaded{photo_codecs_abi, no_still, no_picture, no_frames,
-                                  no_player,        no_still, no_settings};
+constexpr PhotoCodecs none_loaded{photo_codecs_abi, no_still,  no_picture,
+                                  no_frames,        no_player, no_still};
 
 // The folders where the program itself looks for its libraries, as the loader lists them:
 // LD_LIBRARY_PATH, the program's run path (which a program in its build folder has and an
@@ -103,8 +102,7 @@ const PhotoCodecs* load_photo_codecs(const std::string& file, std::string& why)
     const PhotoCodecs* codecs = entry != nullptr ? entry() : nullptr;
     if (codecs != nullptr && codecs->abi == photo_codecs_abi && codecs->decode_heif != nullptr &&
         codecs->decode_avif != nullptr && codecs->avif_frame_count != nullptr &&
-        codecs->play_avif != nullptr && codecs->decode_jxl != nullptr &&
-        codecs->configure != nullptr) {
+        codecs->play_avif != nullptr && codecs->decode_jxl != nullptr) {
         // The module stays loaded: closing it would pull the code from under its frame players.
         return codecs;
     }

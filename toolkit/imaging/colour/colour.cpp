@@ -2,6 +2,7 @@
 #include "toolkit/imaging/colour/colour.h"
 #include "toolkit/imaging/colour/transform.h"
 #include "toolkit/imaging/cpu.h"
+#include "toolkit/imaging/imaging.h"
 #include "toolkit/imaging/threads.h"
 
 #include <lcms2.h>
@@ -65,18 +66,30 @@ Profile primaries_profile(const RgbPrimaries& primaries)
     return profile;
 }
 
-// The screen's profile as set, and whether pictures are turned into it; the profile stays open
-// while the screen is sRGB's, for whoever sets the same bytes again.
-struct Screen {
-    std::vector<std::uint8_t> icc;
-    Profile profile;
-    bool in_use = false;
-    std::uint64_t version = 0; // changes whenever the colours turned into do
-};
-Screen& screen()
+// The screen's profile opened, shared; null for sRGB: an empty profile, or one that describes
+// no screen (it must turn colours into RGB, which a matrix and curves or a table in the
+// direction of the device does). The one opened last is kept for the next picture, which
+// nearly always names the same screen.
+std::shared_ptr<void> screen_profile_of(std::span<const std::uint8_t> icc)
 {
-    static Screen screen;
-    return screen;
+    if (icc.empty()) {
+        return nullptr;
+    }
+    static std::mutex guard;
+    static std::vector<std::uint8_t> last_icc;
+    static std::shared_ptr<void> last;
+    const std::lock_guard lock(guard);
+    if (!std::equal(icc.begin(), icc.end(), last_icc.begin(), last_icc.end())) {
+        last_icc.assign(icc.begin(), icc.end());
+        Profile profile = open_profile(icc);
+        if (profile && (cmsGetColorSpace(profile.get()) != cmsSigRgbData ||
+                        !cmsIsIntentSupported(profile.get(), INTENT_RELATIVE_COLORIMETRIC,
+                                              LCMS_USED_AS_OUTPUT))) {
+            profile.reset();
+        }
+        last = std::shared_ptr<void>(profile.release(), ProfileCloser());
+    }
+    return last;
 }
 
 const Profile& srgb_profile()
@@ -85,25 +98,27 @@ const Profile& srgb_profile()
     return srgb;
 }
 
-Transform to_screen_from(const Profile& from, cmsUInt32Number input_format)
+Transform to_screen_from(const Profile& from, cmsUInt32Number input_format,
+                         std::span<const std::uint8_t> screen)
 {
     clear_vector_registers();
-    const Screen& shown = screen();
-    const Profile& to = shown.in_use ? shown.profile : srgb_profile();
-    if (!from || !to) {
+    const std::shared_ptr<void> shown = screen_profile_of(screen);
+    void* const to = shown ? shown.get() : srgb_profile().get();
+    if (!from || to == nullptr) {
         return nullptr;
     }
     // Without lcms2's cache of the last pixel, one transform may serve several threads at once.
-    return Transform(cmsCreateTransform(from.get(), input_format, to.get(), qrgb_layout,
+    return Transform(cmsCreateTransform(from.get(), input_format, to, qrgb_layout,
                                         INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
 }
 
 // The one road from a description to the screen, which every ColourStep takes.
-Transform transform_for(const ColourDescription& description, Stored stored)
+Transform transform_for(const ColourDescription& description, Stored stored,
+                        std::span<const std::uint8_t> screen)
 {
     // A grey picture is decoded with three equal channels; its profile reads one of them.
     return transform_to_screen(description, stored,
-                               stored == Stored::grey ? TYPE_GRAY_8 : qrgb_layout);
+                               stored == Stored::grey ? TYPE_GRAY_8 : qrgb_layout, screen);
 }
 
 } // namespace
@@ -116,7 +131,7 @@ void TransformDeleter::operator()(void* transform) const
 }
 
 Transform transform_to_screen(const ColourDescription& description, Stored stored,
-                              std::uint32_t input_format)
+                              std::uint32_t input_format, std::span<const std::uint8_t> screen)
 {
     if (description.empty()) {
         return nullptr;
@@ -127,44 +142,18 @@ Transform transform_to_screen(const ColourDescription& description, Stored store
                         (stored == Stored::grey ? cmsSigGrayData : cmsSigRgbData)) {
         return nullptr;
     }
-    return to_screen_from(profile, input_format);
+    return to_screen_from(profile, input_format, screen);
 }
 
-Transform transform_from_srgb(std::uint32_t input_format)
+Transform transform_from_srgb(std::uint32_t input_format, std::span<const std::uint8_t> screen)
 {
-    return screen().in_use ? to_screen_from(srgb_profile(), input_format) : nullptr;
+    return screen_profile_of(screen) ? to_screen_from(srgb_profile(), input_format, screen)
+                                     : nullptr;
 }
 
-bool set_screen_profile(std::span<const std::uint8_t> icc)
+bool describes_a_screen(std::span<const std::uint8_t> icc)
 {
-    Screen& shown = screen();
-    const bool was_in_use = shown.in_use;
-    shown.in_use = false;
-    if (!icc.empty() && !std::equal(icc.begin(), icc.end(), shown.icc.begin(), shown.icc.end())) {
-        shown.icc.assign(icc.begin(), icc.end());
-        shown.profile = open_profile(icc);
-        ++shown.version;
-        // A screen's profile must turn colours into RGB, which a matrix and curves or a table
-        // in the direction of the device does.
-        if (shown.profile &&
-            (cmsGetColorSpace(shown.profile.get()) != cmsSigRgbData ||
-             !cmsIsIntentSupported(shown.profile.get(), INTENT_RELATIVE_COLORIMETRIC,
-                                   LCMS_USED_AS_OUTPUT))) {
-            shown.profile.reset();
-        }
-    }
-    shown.in_use = !icc.empty() && shown.profile != nullptr;
-    if (shown.in_use != was_in_use) {
-        ++shown.version;
-    }
-    return icc.empty() || shown.in_use;
-}
-
-std::span<const std::uint8_t> screen_profile()
-{
-    const Screen& shown = screen();
-    return shown.in_use ? std::span<const std::uint8_t>(shown.icc)
-                        : std::span<const std::uint8_t>();
+    return screen_profile_of(icc) != nullptr;
 }
 
 bool real_chromaticities(const std::array<double, 8>& xy)
@@ -244,7 +233,9 @@ RgbPrimaries h273_colours(int primaries, int transfer)
     return colours;
 }
 
-ColourStep::ColourStep(const ColourDescription& description, Stored stored)
+ColourStep::ColourStep(const ColourDescription& description, Stored stored,
+                       const DecodeRequest& request)
+    : threads_(request.threads)
 {
     // lcms2 takes a few milliseconds to build a transform, more than it takes to turn the
     // pixels that a JPEG held at 1/8 shows; the step built last is kept for the next picture.
@@ -252,7 +243,7 @@ ColourStep::ColourStep(const ColourDescription& description, Stored stored)
         bool valid = false;
         ColourDescription description;
         Stored stored = Stored::rgb;
-        std::uint64_t screen = 0;
+        std::vector<std::uint8_t> screen;
         std::shared_ptr<void> transform;
         bool described = false;
         bool grey = false;
@@ -260,22 +251,23 @@ ColourStep::ColourStep(const ColourDescription& description, Stored stored)
     static Last last;
     static std::mutex guard;
     const std::lock_guard lock(guard);
-    const std::uint64_t screen_now = screen().version;
+    const std::span<const std::uint8_t> screen = request.screen;
     const RgbPrimaries& p = description.primaries;
     const RgbPrimaries& q = last.description.primaries;
-    if (!(last.valid && last.stored == stored && last.screen == screen_now &&
+    if (!(last.valid && last.stored == stored &&
+          std::equal(screen.begin(), screen.end(), last.screen.begin(), last.screen.end()) &&
           last.description.icc == description.icc && p.xy == q.xy && p.gamma == q.gamma &&
           p.curve == q.curve)) {
-        Transform transform = transform_for(description, stored);
+        Transform transform = transform_for(description, stored, screen);
         const bool described = transform != nullptr;
         if (!transform) {
             // Not described: its numbers are sRGB's, which an sRGB screen shows as they are.
-            transform = transform_from_srgb(qrgb_layout);
+            transform = transform_from_srgb(qrgb_layout, screen);
         }
         last = {true,
                 description,
                 stored,
-                screen_now,
+                {screen.begin(), screen.end()},
                 std::shared_ptr<void>(transform.release(), TransformDeleter()),
                 described,
                 described && stored == Stored::grey};
@@ -322,17 +314,18 @@ void ColourStep::apply(QImage& image) const
         }
     };
     // In a thread's start lcms2 turns some 15 000 pixels, so a band pays for it many times.
-    in_bands(height, std::int64_t{width} * height, turn_rows);
+    in_bands(height, std::int64_t{width} * height, threads_, turn_rows);
 }
 
-std::unique_ptr<CmykToScreen> CmykToScreen::make(std::span<const std::uint8_t> icc, bool inverted)
+std::unique_ptr<CmykToScreen> CmykToScreen::make(std::span<const std::uint8_t> icc, bool inverted,
+                                                 std::span<const std::uint8_t> screen)
 {
     const Profile profile = open_profile(icc);
     if (!profile || cmsGetColorSpace(profile.get()) != cmsSigCmykData) {
         return nullptr;
     }
     // Adobe's writers store CMYK inverted, 0 for full ink; lcms2 reads them so when told.
-    Transform transform = to_screen_from(profile, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8);
+    Transform transform = to_screen_from(profile, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, screen);
     if (!transform) {
         return nullptr;
     }

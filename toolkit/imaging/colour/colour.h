@@ -9,6 +9,7 @@
 #pragma once
 
 #include "toolkit/imaging/limits.h"
+#include "toolkit/imaging/request.h"
 
 #include <QImage>
 
@@ -58,18 +59,12 @@ struct ColourDescription {
 // of the other kind does not describe the picture.
 enum class Stored : std::uint8_t { rgb, grey };
 
-// The screen the colour step turns pictures for, from now on: one whose ICC profile lcms2 takes
-// as an RGB output, or (for an empty profile, and any other) sRGB. False when it was not taken.
-// The step holds the last profile it opened, so that setting the same bytes again costs nothing.
-bool set_screen_profile(std::span<const std::uint8_t> icc);
-// The profile set, or empty for sRGB.
-std::span<const std::uint8_t> screen_profile();
-
-// The step for pictures of one description, built once for a decoder that asks first whether
-// the description counts and turns the picture after.
+// The step for pictures of one description into the colours of the request's screen, on at
+// most its threads, built once for a decoder that asks first whether the description counts
+// and turns the picture after.
 class ColourStep {
 public:
-    ColourStep(const ColourDescription& description, Stored stored);
+    ColourStep(const ColourDescription& description, Stored stored, const DecodeRequest& request);
     // True when the description turns such pictures into the screen's colours: a profile lcms2
     // takes, of their kind, or primaries with a tone curve for colours, from which lcms2 builds
     // the transform.
@@ -87,19 +82,21 @@ private:
     std::shared_ptr<void> transform_;
     bool described_ = false;
     bool grey_ = false;
+    int threads_ = 1;
 };
 
 // How many pixels the steps have turned so far (a count for tests).
 std::uint64_t turned_pixels();
 
+// Whether the description counts for such pictures, whatever the screen.
 inline bool describes(const ColourDescription& description, Stored stored)
 {
-    return ColourStep(description, stored).describes();
+    return ColourStep(description, stored, {}).describes();
 }
 inline void to_screen(QImage& image, const ColourDescription& description,
-                      Stored stored = Stored::rgb)
+                      const DecodeRequest& request, Stored stored = Stored::rgb)
 {
-    ColourStep(description, stored).apply(image);
+    ColourStep(description, stored, request).apply(image);
 }
 
 // A conversion of CMYK rows (as libjpeg gives them, Adobe's inverted samples included) into
@@ -107,7 +104,8 @@ inline void to_screen(QImage& image, const ColourDescription& description,
 class CmykToScreen {
 public:
     // Null when the profile is refused or is not a CMYK profile.
-    static std::unique_ptr<CmykToScreen> make(std::span<const std::uint8_t> icc, bool inverted);
+    static std::unique_ptr<CmykToScreen> make(std::span<const std::uint8_t> icc, bool inverted,
+                                              std::span<const std::uint8_t> screen);
     CmykToScreen(const CmykToScreen&) = delete;
     CmykToScreen& operator=(const CmykToScreen&) = delete;
     ~CmykToScreen();

@@ -13,7 +13,8 @@
 
 namespace tk {
 
-QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& description)
+QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& description,
+                      const DecodeRequest& request)
 {
     QImage image = samples.narrow == nullptr ? make_image(samples) : QImage();
     if (image.isNull()) {
@@ -25,7 +26,8 @@ QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& descr
     const Transform transform =
         description.empty()
             ? nullptr
-            : transform_to_screen(description, Stored::rgb, alpha ? TYPE_RGBA_16 : TYPE_RGB_16);
+            : transform_to_screen(description, Stored::rgb, alpha ? TYPE_RGBA_16 : TYPE_RGB_16,
+                                  request.screen);
     // A row's numbers rounded to 8 bits, then turned again from all their bits where the
     // description counts; alpha stays as rounded.
     const auto convert_row = [&](const std::uint16_t* in, QRgb* out,
@@ -56,9 +58,9 @@ QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& descr
                         reinterpret_cast<QRgb*>(row), wide);
         }
     };
-    image = turned_in_bands(std::move(image), turn);
+    image = turned_in_bands(std::move(image), request.threads, turn);
     if (!transform && !image.isNull()) {
-        to_screen(image, {}); // rounded sRGB numbers, for a screen of other colours
+        to_screen(image, {}, request); // rounded sRGB numbers, for a screen of other colours
     }
     return image;
 }

@@ -217,48 +217,50 @@ private:
 // its alpha as stored, its rows in bands on the decoding threads; Format_RGB32 where every
 // pixel came opaque, and a null image where memory ran short.
 template <typename Colour>
-QImage mapped(const DeepSamples& samples, QImage image, const Colour& colour)
+QImage mapped(const DeepSamples& samples, QImage image, int threads, const Colour& colour)
 {
     const bool alpha = samples.channels == 4;
     const float to_alpha = 255.0f / static_cast<float>((1 << samples.bits) - 1);
     const auto row_samples =
         static_cast<std::size_t>(samples.width) * static_cast<std::size_t>(samples.channels);
     std::atomic<bool> translucent = false;
-    image = turned_in_bands(std::move(image), [&](int first, int end, std::uint8_t* row,
-                                                  std::size_t stride) {
-        // A run of equal samples, as flat areas and hostile files hold, is mapped once.
-        std::array<std::uint16_t, 3> last{};
-        QRgb last_colour = colour(last.data());
-        QRgb opaque = 0xFF000000u;
-        std::vector<std::uint16_t> widened(samples.narrow != nullptr ? row_samples : 0);
-        for (int y = first; y < end; ++y, row += stride) {
-            const std::uint16_t* in = samples.data + static_cast<std::size_t>(y) * samples.stride;
-            if (samples.narrow != nullptr) {
-                const std::uint8_t* bytes =
-                    samples.narrow + static_cast<std::size_t>(y) * samples.stride;
-                std::transform(bytes, bytes + row_samples, widened.begin(),
-                               [](std::uint8_t b) { return static_cast<std::uint16_t>(b * 257); });
-                in = widened.data();
-            }
-            auto* out = reinterpret_cast<QRgb*>(row);
-            for (int x = 0; x < samples.width; ++x) {
-                const std::uint16_t* p = in + static_cast<std::ptrdiff_t>(x) * samples.channels;
-                if (p[0] != last[0] || p[1] != last[1] || p[2] != last[2]) {
-                    last = {p[0], p[1], p[2]};
-                    last_colour = colour(p);
+    image = turned_in_bands(
+        std::move(image), threads, [&](int first, int end, std::uint8_t* row, std::size_t stride) {
+            // A run of equal samples, as flat areas and hostile files hold, is mapped once.
+            std::array<std::uint16_t, 3> last{};
+            QRgb last_colour = colour(last.data());
+            QRgb opaque = 0xFF000000u;
+            std::vector<std::uint16_t> widened(samples.narrow != nullptr ? row_samples : 0);
+            for (int y = first; y < end; ++y, row += stride) {
+                const std::uint16_t* in =
+                    samples.data + static_cast<std::size_t>(y) * samples.stride;
+                if (samples.narrow != nullptr) {
+                    const std::uint8_t* bytes =
+                        samples.narrow + static_cast<std::size_t>(y) * samples.stride;
+                    std::transform(bytes, bytes + row_samples, widened.begin(), [](std::uint8_t b) {
+                        return static_cast<std::uint16_t>(b * 257);
+                    });
+                    in = widened.data();
                 }
-                const auto a =
-                    alpha ? static_cast<QRgb>(std::min(
-                                std::lrint(static_cast<float>(p[3]) * to_alpha), long{255}))
-                          : QRgb{255};
-                out[x] = (last_colour & RGB_MASK) | a << 24;
-                opaque &= out[x];
+                auto* out = reinterpret_cast<QRgb*>(row);
+                for (int x = 0; x < samples.width; ++x) {
+                    const std::uint16_t* p = in + static_cast<std::ptrdiff_t>(x) * samples.channels;
+                    if (p[0] != last[0] || p[1] != last[1] || p[2] != last[2]) {
+                        last = {p[0], p[1], p[2]};
+                        last_colour = colour(p);
+                    }
+                    const auto a =
+                        alpha ? static_cast<QRgb>(std::min(
+                                    std::lrint(static_cast<float>(p[3]) * to_alpha), long{255}))
+                              : QRgb{255};
+                    out[x] = (last_colour & RGB_MASK) | a << 24;
+                    opaque &= out[x];
+                }
             }
-        }
-        if (opaque != 0xFF000000u) {
-            translucent = true;
-        }
-    });
+            if (opaque != 0xFF000000u) {
+                translucent = true;
+            }
+        });
     if (alpha && !translucent && !image.isNull()) {
         image.reinterpretAsFormat(QImage::Format_RGB32);
     }
@@ -278,7 +280,8 @@ bool h273_hdr(int primaries, int transfer, HdrDescription& description)
     return true;
 }
 
-QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& description)
+QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& description,
+                     const DecodeRequest& request)
 {
     QImage image = make_image(samples);
     if (image.isNull()) {
@@ -339,9 +342,9 @@ QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& descripti
                 const std::array<double, 3> v = shown(p);
                 return qRgb(encode(v[0]), encode(v[1]), encode(v[2]));
             };
-            image = mapped(samples, std::move(image), each);
+            image = mapped(samples, std::move(image), request.threads, each);
         } else {
-            const SampleLattice lattice(top, [&shown](int r, int g, int b) {
+            const SampleLattice lattice(top, request.threads, [&shown](int r, int g, int b) {
                 const std::array<std::uint16_t, 3> p{static_cast<std::uint16_t>(r),
                                                      static_cast<std::uint16_t>(g),
                                                      static_cast<std::uint16_t>(b)};
@@ -354,13 +357,13 @@ QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& descripti
                 const std::array<float, 3> v = lattice(p);
                 return qRgb(level_of(v[0]), level_of(v[1]), level_of(v[2]));
             };
-            image = mapped(samples, std::move(image), between);
+            image = mapped(samples, std::move(image), request.threads, between);
         }
     } catch (const std::bad_alloc&) {
         return {};
     }
     if (!image.isNull()) {
-        to_screen(image, {});
+        to_screen(image, {}, request);
     }
     return image;
 }

@@ -49,7 +49,8 @@ struct DeepSamples {
 // The picture in the screen's colours at 8 bits, turned through the description at the samples'
 // full precision (rounded to 8 bits, as sRGB, where it says nothing); a null image where no
 // image of its size can be made.
-QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& description);
+QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& description,
+                      const DecodeRequest& request);
 
 // The picture tone mapped to an sRGB screen, then turned into the screen's colours where it
 // has a profile of its own: diffuse white becomes the screen's white (within
@@ -57,6 +58,7 @@ QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& descr
 // shoulder on the largest of the three channels (so hue and saturation stay); colours beyond
 // sRGB's gamut lose chroma at their own lightness and hue, not clipped channel by channel.
 // Samples given narrow are taken here only.
-QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& description);
+QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& description,
+                     const DecodeRequest& request);
 
 } // namespace tk

@@ -20,7 +20,8 @@ public:
     static constexpr int nodes = 33;
     // The mapping of samples from 0 to top (at least 1), taken at the nodes, which it spreads
     // over the decoding threads. Throws std::bad_alloc where memory runs short.
-    SampleLattice(int top, const std::function<std::array<float, 3>(int, int, int)>& map);
+    SampleLattice(int top, int threads,
+                  const std::function<std::array<float, 3>(int, int, int)>& map);
     // The mapping of three samples (0 to top each), interpolated within the tetrahedron of
     // nodes around them. The tetrahedra meet along the planes where two samples are equal, so a
     // mapping that turns on the largest sample keeps its edge there.

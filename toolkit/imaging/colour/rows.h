@@ -28,12 +28,12 @@ inline QImage make_image(const DeepSamples& samples)
 
 // The image's rows turned in bands on the decoding threads, each band's rows [first, end) by
 // turn(first, end, row, stride), row the first of them; a null image where memory ran short.
-template <typename Turn> QImage turned_in_bands(QImage image, const Turn& turn)
+template <typename Turn> QImage turned_in_bands(QImage image, int threads, const Turn& turn)
 {
     std::uint8_t* const bits = image.bits();
     const auto stride = static_cast<std::size_t>(image.bytesPerLine());
     try {
-        in_bands(image.height(), std::int64_t{image.width()} * image.height(),
+        in_bands(image.height(), std::int64_t{image.width()} * image.height(), threads,
                  [&](int first, int end) {
                      turn(first, end, bits + stride * static_cast<std::size_t>(first), stride);
                  });

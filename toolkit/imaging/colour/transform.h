@@ -14,12 +14,13 @@ struct TransformDeleter {
 };
 using Transform = std::unique_ptr<void, TransformDeleter>;
 
-// From the described colours, read in lcms2's input_format, into the screen's pixels in Qt's
-// 32-bit layout (their alpha bytes left as they are); null where the description cannot be used
-// for pictures of the stored kind.
+// From the described colours, read in lcms2's input_format, into the pixels of the screen of
+// that profile (sRGB for none, or one that describes no screen) in Qt's 32-bit layout (their
+// alpha bytes left as they are); null where the description cannot be used for pictures of
+// the stored kind.
 Transform transform_to_screen(const ColourDescription& description, Stored stored,
-                              std::uint32_t input_format);
+                              std::uint32_t input_format, std::span<const std::uint8_t> screen);
 // From sRGB, read in lcms2's input_format, into the screen's pixels; null on an sRGB screen.
-Transform transform_from_srgb(std::uint32_t input_format);
+Transform transform_from_srgb(std::uint32_t input_format, std::span<const std::uint8_t> screen);
 
 } // namespace tk

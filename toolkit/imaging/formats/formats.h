@@ -50,7 +50,7 @@ StoredPicture stored_in(QImage image, const ColourStep& colours);
 QImage shown(StoredPicture picture);
 
 // As decode_reduced takes a JPEG: at natural size for an empty cover.
-ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cover);
+ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
 // A JPEG read at natural size into plain memory, with what its markers say of it: made without
 // a Qt object, so that any thread may read one.
 struct JpegRows {
@@ -67,18 +67,18 @@ struct JpegRows {
 // the main thread may ask what those are.
 JpegRows read_jpeg(std::span<const std::uint8_t> bytes);
 // On the main thread: as decode_jpeg_reduced gives the JPEG that was read, at natural size.
-ReducedImage decode_jpeg_reduced(JpegRows read);
+ReducedImage decode_jpeg_reduced(JpegRows read, const DecodeRequest& request);
 // True where decode_jpeg_reduced would hold the JPEG that was read at natural size for the cover.
 bool held_whole(const JpegRows& read, QSize cover);
 // What the program's own pictures' read-ahead read of the same bytes, once; none where it was
 // not given them or could not read them. On the main thread.
 std::optional<JpegRows> take_read_ahead(std::span<const std::uint8_t> bytes);
-StoredPicture decode_png(std::span<const std::uint8_t> bytes);
+StoredPicture decode_png(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
 QImage decode_pcx(std::span<const std::uint8_t> bytes);
-StoredPicture decode_webp(std::span<const std::uint8_t> bytes);
+StoredPicture decode_webp(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
 // As decode_reduced takes a WebP: an opaque still one at the largest reduction at which it has
 // half as many pixels again as cover across and down, its pixels spread evenly over the held ones.
-ReducedImage decode_webp_reduced(std::span<const std::uint8_t> bytes, QSize cover);
+ReducedImage decode_webp_reduced(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
 // Bytes of the format (BMP, GIF, ICO or CUR), as its row of the table found them, through
 // Qt's reader once its header is within the limits.
 QImage decode_with_qt(std::span<const std::uint8_t> bytes, PictureFormat format);
@@ -87,7 +87,8 @@ QImage decode_with_qt(std::span<const std::uint8_t> bytes, PictureFormat format)
 // bytes of another format).
 int gif_frame_count(std::span<const std::uint8_t> bytes);
 int webp_frame_count(std::span<const std::uint8_t> bytes);
-std::unique_ptr<FramePlayer> play_webp(std::span<const std::uint8_t> bytes);
+std::unique_ptr<FramePlayer> play_webp(std::span<const std::uint8_t> bytes,
+                                       const DecodeRequest& request);
 
 // One row for each format the room decodes, in decode.cpp's table: whatever is done with a
 // picture of it is done through its row, found once for a set of bytes.
@@ -96,13 +97,15 @@ struct FormatRow {
     // The content check, on the first bytes.
     bool (*holds)(std::span<const std::uint8_t> bytes);
     // The first frame, whole, in its file's colours where it may be held so.
-    StoredPicture (*whole)(std::span<const std::uint8_t> bytes);
-    // Reduced to cover a size, where the format can be; null where it is always held whole.
-    ReducedImage (*reduced)(std::span<const std::uint8_t> bytes, QSize cover);
+    StoredPicture (*whole)(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
+    // Reduced to cover the request's size, where the format can be; null where it is always
+    // held whole.
+    ReducedImage (*reduced)(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
     // How many frames; null for a format of stills.
     int (*frames)(std::span<const std::uint8_t> bytes);
     // A player of its frames; null where the room plays none (Qt's own player plays a GIF).
-    std::unique_ptr<FramePlayer> (*player)(std::span<const std::uint8_t> bytes);
+    std::unique_ptr<FramePlayer> (*player)(std::span<const std::uint8_t> bytes,
+                                           const DecodeRequest& request);
 };
 
 } // namespace tk

@@ -97,8 +97,9 @@ struct Session {
     bool cmyk = false;
     bool grey = false;
     std::unique_ptr<CmykToScreen> inks; // from the file's CMYK profile, where it has one
-    QSize cover;                        // as stored, not turned upright
-    QSize natural;                      // likewise
+    DecodeRequest request;
+    QSize cover;   // as stored, not turned upright
+    QSize natural; // likewise
     int reduction = 1;
 
     Session() = default;
@@ -263,7 +264,7 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
                                : nullptr;
     const bool inverted = cinfo->saw_Adobe_marker != 0;
     if (cmyk) {
-        s.inks = CmykToScreen::make(colour_of(s).icc, inverted);
+        s.inks = CmykToScreen::make(colour_of(s).icc, inverted, s.request.screen);
     }
     while (cinfo->output_scanline < cinfo->output_height) {
         JSAMPROW out = s.rows->row(static_cast<int>(cinfo->output_scanline));
@@ -286,19 +287,19 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
 // The picture upright, with the step into the screen's colours that its file describes; none
 // where the colours are the screen's already.
 StoredPicture finished(QImage image, int orientation, bool in_screen_colours,
-                       const ColourDescription& colour, bool grey)
+                       const ColourDescription& colour, bool grey, const DecodeRequest& request)
 {
     StoredPicture picture{upright(std::move(image), orientation), nullptr};
     if (in_screen_colours) {
         return picture;
     }
     return stored_in(std::move(picture.image),
-                     ColourStep(colour, grey ? Stored::grey : Stored::rgb));
+                     ColourStep(colour, grey ? Stored::grey : Stored::rgb, request));
 }
 
 } // namespace
 
-ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cover)
+ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
     // libjpeg treats an empty buffer as a fatal error; it never gets one.
     if (bytes.empty()) {
@@ -307,7 +308,8 @@ ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cove
     ImageRows rows;
     Session session;
     session.rows = &rows;
-    session.cover = cover;
+    session.cover = request.cover;
+    session.request = request;
     if (!run_decoder(session, bytes)) {
         return {};
     }
@@ -326,9 +328,9 @@ ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, QSize cove
     const QPoint offset(flips_across ? spare.width() : 0, flips_down ? spare.height() : 0);
     // Inks through their profile are in the screen's colours already; the arithmetic of inks
     // without one gives sRGB's numbers.
-    StoredPicture picture =
-        finished(std::move(rows.image()), orientation, session.inks != nullptr,
-                 session.cmyk ? ColourDescription{} : colour_of(session), session.grey);
+    StoredPicture picture = finished(std::move(rows.image()), orientation, session.inks != nullptr,
+                                     session.cmyk ? ColourDescription{} : colour_of(session),
+                                     session.grey, session.request);
     return {std::move(picture.image), natural, session.reduction, offset,
             std::move(picture.colours)};
 }
@@ -361,7 +363,7 @@ bool held_whole(const JpegRows& read, QSize cover)
     return cover.isEmpty() || !covers_reduced(QSize(read.width, read.height), cover, 2);
 }
 
-ReducedImage decode_jpeg_reduced(JpegRows read)
+ReducedImage decode_jpeg_reduced(JpegRows read, const DecodeRequest& request)
 {
     if (!read.pixels) {
         return {};
@@ -378,7 +380,7 @@ ReducedImage decode_jpeg_reduced(JpegRows read)
     read.pixels.release(); // the image's now
     const QSize natural = read.orientation >= 5 ? image.size().transposed() : image.size();
     StoredPicture picture =
-        finished(std::move(image), read.orientation, false, read.colour, read.grey);
+        finished(std::move(image), read.orientation, false, read.colour, read.grey, request);
     return {std::move(picture.image), natural, 1, {}, std::move(picture.colours)};
 }
 

@@ -283,7 +283,7 @@ bool png_chunks_within(std::span<const std::uint8_t> png)
     return walk_chunks(png, [](std::string_view, std::span<const std::uint8_t>) {});
 }
 
-StoredPicture decode_png(std::span<const std::uint8_t> bytes)
+StoredPicture decode_png(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
     // The Exif block, which may say how the picture is turned, is the eXIf chunk.
     std::span<const std::uint8_t> exif;
@@ -313,7 +313,7 @@ StoredPicture decode_png(std::span<const std::uint8_t> bytes)
     const Stored stored = bytes.size() > 25 && (bytes[25] & 2) == 0 ? Stored::grey : Stored::rgb;
     HdrDescription high;
     const bool hdr = high_range(chunks, high);
-    const ColourStep step(colour, stored);
+    const ColourStep step(colour, stored, request);
     const bool spoiling = (!chunks.gama.empty() || chunks.srgb) && (hdr || step.describes());
     std::optional<WithoutGammaChunks> plain; // outlives libpng's reading
     if (spoiling && !plain.emplace(bytes).file()) {
@@ -335,15 +335,17 @@ StoredPicture decode_png(std::span<const std::uint8_t> bytes)
     // turns are turned, from all the samples' bits.
     const bool sixteen_bits = bytes.size() > 24 && bytes[24] == 16;
     if (hdr) {
-        return {upright(read_deep(image, sixteen_bits,
-                                  [&high](const DeepSamples& s) { return hdr_to_screen(s, high); }),
+        return {upright(read_deep(
+                            image, sixteen_bits,
+                            [&](const DeepSamples& s) { return hdr_to_screen(s, high, request); }),
                         exif_orientation(exif)),
                 nullptr};
     }
     if (sixteen_bits && stored == Stored::rgb && step.describes()) {
-        return {upright(read_deep(
-                            image, true,
-                            [&colour](const DeepSamples& s) { return deep_to_screen(s, colour); }),
+        return {upright(read_deep(image, true,
+                                  [&](const DeepSamples& s) {
+                                      return deep_to_screen(s, colour, request);
+                                  }),
                         exif_orientation(exif)),
                 nullptr};
     }

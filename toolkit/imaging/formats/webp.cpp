@@ -100,10 +100,10 @@ QImage copy_canvas(const std::uint8_t* canvas, const Shape& shape)
 }
 
 // The picture upright, with the step into the screen's colours.
-StoredPicture upright_stored(QImage image, const Shape& shape)
+StoredPicture upright_stored(QImage image, const Shape& shape, const DecodeRequest& request)
 {
     return stored_in(upright(std::move(image), shape.orientation),
-                     ColourStep(shape.colour, Stored::rgb));
+                     ColourStep(shape.colour, Stored::rgb, request));
 }
 
 // A size divided by the divisor across and down, rounded up.
@@ -129,7 +129,8 @@ QSize full_size(const Shape& shape)
 // A still picture straight into the image's pixels, at the size asked for: libwebp shrinks it
 // while it decodes, each new pixel the average of the area under it, before the colour
 // conversion, so that only the new pixels are converted.
-QImage decode_still(std::span<const std::uint8_t> bytes, const Shape& shape, QSize size)
+QImage decode_still(std::span<const std::uint8_t> bytes, const Shape& shape, QSize size,
+                    int threads)
 {
     WebPDecoderConfig config{};
     if (size.isEmpty() || WebPInitDecoderConfig(&config) == 0) {
@@ -141,7 +142,7 @@ QImage decode_still(std::span<const std::uint8_t> bytes, const Shape& shape, QSi
     }
     config.options.use_scaling = size != QSize(shape.width, shape.height) ? 1 : 0;
     // libwebp filters rows on a second thread while it decodes the next; it ends with the call.
-    config.options.use_threads = decoding_threads() > 1 ? 1 : 0;
+    config.options.use_threads = threads > 1 ? 1 : 0;
     config.options.scaled_width = size.width();
     config.options.scaled_height = size.height();
     config.output.colorspace = qrgb_layout;
@@ -154,11 +155,14 @@ QImage decode_still(std::span<const std::uint8_t> bytes, const Shape& shape, QSi
     return status == VP8_STATUS_OK ? image : QImage();
 }
 
-// Plays an animation's frames in order, over again as often as the file says (0: forever).
+// Plays an animation's frames in order, over again as often as the file says (0: forever),
+// each in the colours of the screen it was asked for.
 class WebpFrames final : public FramePlayer {
 public:
-    WebpFrames(AnimDecoder decoder, const Shape& shape, std::uint32_t loops)
-        : decoder_(std::move(decoder)), shape_(shape), loops_(loops)
+    WebpFrames(AnimDecoder decoder, const Shape& shape, std::uint32_t loops,
+               const DecodeRequest& request)
+        : decoder_(std::move(decoder)), shape_(shape), loops_(loops),
+          screen_(request.screen.begin(), request.screen.end())
     {
     }
 
@@ -179,26 +183,29 @@ public:
         }
         delay_ms = shown_delay_ms(timestamp - last_timestamp_);
         last_timestamp_ = timestamp;
-        return shown(upright_stored(copy_canvas(canvas, shape_), shape_));
+        return shown(upright_stored(copy_canvas(canvas, shape_), shape_, {{}, screen_, 1}));
     }
 
 private:
     AnimDecoder decoder_;
     Shape shape_;
     std::uint32_t loops_;
+    std::vector<std::uint8_t> screen_;
     std::uint32_t loops_done_ = 0;
     int last_timestamp_ = 0;
 };
 
 // The first frame of the picture that the container describes so, at its full size.
-StoredPicture decode_whole(std::span<const std::uint8_t> bytes, const Shape& shape)
+StoredPicture decode_whole(std::span<const std::uint8_t> bytes, const Shape& shape,
+                           const DecodeRequest& request)
 {
     if (shape.frames < 1) {
         return {};
     }
     // libwebp's still decoder refuses an animation's chunks, even around a single frame.
     if (!shape.animated) {
-        return upright_stored(decode_still(bytes, shape, full_size(shape)), shape);
+        return upright_stored(decode_still(bytes, shape, full_size(shape), request.threads), shape,
+                              request);
     }
     // The decoder keeps whole canvases of the full size: no reduction for an animation.
     if (!within_limits(shape.width, shape.height)) {
@@ -210,19 +217,20 @@ StoredPicture decode_whole(std::span<const std::uint8_t> bytes, const Shape& sha
     if (!decoder || WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) == 0) {
         return {};
     }
-    return upright_stored(copy_canvas(canvas, shape), shape);
+    return upright_stored(copy_canvas(canvas, shape), shape, request);
 }
 
 } // namespace
 
-StoredPicture decode_webp(std::span<const std::uint8_t> bytes)
+StoredPicture decode_webp(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
-    return decode_whole(bytes, shape_of(bytes));
+    return decode_whole(bytes, shape_of(bytes), request);
 }
 
-ReducedImage decode_webp_reduced(std::span<const std::uint8_t> bytes, QSize cover)
+ReducedImage decode_webp_reduced(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
     const Shape shape = shape_of(bytes);
+    QSize cover = request.cover;
     const QSize full = full_size(shape);
     if (shape.orientation >= 5) {
         cover.transpose();
@@ -239,12 +247,12 @@ ReducedImage decode_webp_reduced(std::span<const std::uint8_t> bytes, QSize cove
             : std::min(2 * std::int64_t{full.width()} / (3 * std::int64_t{cover.width()}),
                        2 * std::int64_t{full.height()} / (3 * std::int64_t{cover.height()})));
     if (reduction < 2) {
-        StoredPicture picture = decode_whole(bytes, shape);
+        StoredPicture picture = decode_whole(bytes, shape, request);
         const QSize natural = picture.image.size();
         return {std::move(picture.image), natural, 1, {}, std::move(picture.colours)};
     }
-    StoredPicture picture =
-        upright_stored(decode_still(bytes, shape, divided(full, reduction)), shape);
+    StoredPicture picture = upright_stored(
+        decode_still(bytes, shape, divided(full, reduction), request.threads), shape, request);
     if (picture.image.isNull()) {
         return {};
     }
@@ -257,7 +265,8 @@ int webp_frame_count(std::span<const std::uint8_t> bytes)
     return sniff_format(bytes) == PictureFormat::webp ? shape_of(bytes).frames : 0;
 }
 
-std::unique_ptr<FramePlayer> play_webp(std::span<const std::uint8_t> bytes)
+std::unique_ptr<FramePlayer> play_webp(std::span<const std::uint8_t> bytes,
+                                       const DecodeRequest& request)
 {
     const Shape shape = shape_of(bytes);
     if (shape.frames < 2 || !within_limits(shape.width, shape.height)) {
@@ -268,7 +277,7 @@ std::unique_ptr<FramePlayer> play_webp(std::span<const std::uint8_t> bytes)
     if (!decoder || WebPAnimDecoderGetInfo(decoder.get(), &info) == 0) {
         return nullptr;
     }
-    return std::make_unique<WebpFrames>(std::move(decoder), shape, info.loop_count);
+    return std::make_unique<WebpFrames>(std::move(decoder), shape, info.loop_count, request);
 }
 
 } // namespace tk

@@ -1,0 +1,23 @@
+// What one decode is asked to deliver: passed down the road of a picture with each call, and
+// into the photo codecs' module, so that no setting of the program holds any of it.
+#pragma once
+
+#include <QSize>
+
+#include <cstdint>
+#include <span>
+
+namespace tk {
+
+struct DecodeRequest {
+    // The size (device pixels) that the pixels held must cover; empty for natural size.
+    QSize cover;
+    // The ICC profile of the screen whose colours the picture is turned into; empty for sRGB,
+    // as the program's own pictures are decoded (their numbers as drawn). It must outlive the
+    // call; a profile that describes no screen counts as none.
+    std::span<const std::uint8_t> screen;
+    // At most this many threads within the decode.
+    int threads = 1;
+};
+
+} // namespace tk
