@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     // Shown shrunk, then whole: a picture held in its file's colours is turned for each.
-    const tk::DecodedPicture picture(reduced, bytes.shared_bytes(), 1);
+    const tk::DecodedPicture picture(reduced, bytes.shared_bytes(), {QSize(4, 3), {}, 1}, 1);
     if (handle != 0 && (picture.stretched(QSize(4, 3)).size() != QSize(4, 3) ||
                         picture.natural().size() != reduced.natural)) {
         std::abort();

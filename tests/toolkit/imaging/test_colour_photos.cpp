@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -285,6 +286,42 @@ TEST_F(ToolkitColour, SixteenBitPicturesAreTurnedAtTheirFullPrecision)
     cmsDeleteTransform(transform);
 }
 
+// A 16-bit PNG with the common sRGB profile (Hewlett-Packard's and Microsoft's, which libpng
+// knows by its bytes and takes for an sRGB chunk) is shown as the same PNG untagged: its samples
+// are read as stored, not handed out as linear light.
+TEST_F(ToolkitColour, ASixteenBitPngWithTheCommonSrgbProfileIsShownAsUntagged)
+{
+    const Bytes jpeg = corpus_file("pillow/truncated_app14.jpg");
+    if (jpeg.empty()) {
+        GTEST_SKIP() << "no picture corpus at " << TAVELIN_CORPUS_DIR;
+    }
+    // The profile, whole in one APP2 part.
+    constexpr std::string_view tag{"ICC_PROFILE\0", 12};
+    const auto at = std::search(jpeg.begin(), jpeg.end(), tag.begin(), tag.end());
+    ASSERT_NE(at, jpeg.end());
+    const auto start = static_cast<std::size_t>(at - jpeg.begin());
+    const std::size_t length = (std::size_t{jpeg[start - 2]} << 8) | jpeg[start - 1];
+    const Bytes icc(jpeg.begin() + static_cast<std::ptrdiff_t>(start + 14),
+                    jpeg.begin() + static_cast<std::ptrdiff_t>(start - 2 + length));
+    ASSERT_EQ(icc.size(), 3144u);
+    std::vector<std::array<std::uint16_t, 3>> samples;
+    for (std::uint16_t v = 0; v < 1024; v += 31) {
+        samples.push_back({v, static_cast<std::uint16_t>(1023 - v), 512});
+    }
+    const auto count = static_cast<int>(samples.size());
+    const Bytes untagged =
+        fixtures::without_colour_chunks(fixtures::png_deep(samples, count, {1, 13}));
+    const Pixels plain = tk::testing::decode(tk::PictureBytes(untagged));
+    const Pixels tagged =
+        tk::testing::decode(tk::PictureBytes(fixtures::with_png_icc(untagged, icc)));
+    ASSERT_EQ(tagged.rgb.size(), plain.rgb.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < plain.rgb.size(); ++i) {
+        worst = std::max(worst, fixtures::channel_gap(tagged.rgb[i], plain.rgb[i]));
+    }
+    EXPECT_LE(worst, 1);
+}
+
 // Primaries that a file gives as chromaticities (JPEG XL's) are checked before a picture of high
 // dynamic range is mapped with them, as the colour step checks them: those of no real colours
 // count as sRGB's, and no number the mapping makes is out of its tables.
@@ -316,7 +353,8 @@ TEST(HighDynamicRange, PrimariesOfNoRealColoursAreTakenAsSrgbs)
             description.transfer = transfer;
             description.xy = c.xy;
             as_srgb.transfer = transfer;
-            EXPECT_EQ(tk::hdr_to_screen(deep, description, {}), tk::hdr_to_screen(deep, as_srgb, {}));
+            EXPECT_EQ(tk::hdr_to_screen(deep, description, {}),
+                      tk::hdr_to_screen(deep, as_srgb, {}));
         }
     }
 }

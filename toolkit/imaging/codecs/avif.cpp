@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace tk {
@@ -111,14 +112,21 @@ CodecPicture frame_picture(const avifDecoder& decoder, const DecodeRequest& requ
     if (hdr || (frame.depth > 8 && !colour.empty())) {
         rgb.format = AVIF_RGB_FORMAT_RGBA;
         rgb.depth = 16;
-        std::vector<std::uint16_t> samples(std::size_t{4} * frame.width * frame.height);
+        const QSize size = image.size();
+        image = QImage(); // the steps make their own
+        std::vector<std::uint16_t> samples;
+        try {
+            samples.resize(std::size_t{4} * frame.width * frame.height);
+        } catch (const std::bad_alloc&) {
+            return {};
+        }
         rgb.pixels = reinterpret_cast<std::uint8_t*>(samples.data());
         rgb.rowBytes = 8 * frame.width;
         if (avifImageYUVToRGB(&frame, &rgb) != AVIF_RESULT_OK) {
             return {};
         }
         const DeepSamples deep{
-            samples.data(), image.width(), image.height(), std::size_t{4} * frame.width, 4, 16};
+            samples.data(), size.width(), size.height(), std::size_t{4} * frame.width, 4, 16};
         image = hdr ? hdr_to_screen(deep, high, request) : deep_to_screen(deep, colour, request);
         colour = {};
     } else {

@@ -103,10 +103,12 @@ void unpremultiply(Sample* plane, int width, int height, std::size_t stride, int
     for (int y = 0; y < height; ++y) {
         Sample* p = plane + stride * static_cast<std::size_t>(y);
         for (int x = 0; x < width; ++x, p += 4) {
-            const int a = std::min<int>(p[3], top);
+            const std::int64_t a = std::min<std::int64_t>(p[3], top);
             for (int c = 0; c < 3; ++c) {
                 p[c] = static_cast<Sample>(
-                    a == 0 ? 0 : std::min(top, (std::min<int>(p[c], top) * top + a / 2) / a));
+                    a == 0 ? 0
+                           : std::min<std::int64_t>(
+                                 top, (std::min<std::int64_t>(p[c], top) * top + a / 2) / a));
             }
         }
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace tk {
@@ -314,7 +315,11 @@ void ColourStep::apply(QImage& image) const
         }
     };
     // In a thread's start lcms2 turns some 15 000 pixels, so a band pays for it many times.
-    in_bands(height, std::int64_t{width} * height, threads_, turn_rows);
+    try {
+        in_bands(height, std::int64_t{width} * height, threads_, turn_rows);
+    } catch (const std::bad_alloc&) {
+        image = QImage(); // memory ran short for a band: no picture, as elsewhere
+    }
 }
 
 std::unique_ptr<CmykToScreen> CmykToScreen::make(std::span<const std::uint8_t> icc, bool inverted,

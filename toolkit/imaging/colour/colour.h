@@ -73,7 +73,8 @@ public:
     [[nodiscard]] bool changes_numbers() const { return transform_ != nullptr; }
     // Turns the pixels of the image from the described colours (sRGB where the description
     // does not describe them) into the screen's, in place; alpha stays as it is. An image of
-    // any other format comes back as Format_RGB32, or Format_ARGB32 where it has alpha.
+    // any other format comes back as Format_RGB32, or Format_ARGB32 where it has alpha; where
+    // memory runs short on the way, as a null image.
     void apply(QImage& image) const;
 
 private:

@@ -21,41 +21,48 @@ QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& descr
         return image;
     }
     clear_vector_registers();
-    const auto top = static_cast<double>((1 << samples.bits) - 1);
+    const std::uint32_t top = (1u << samples.bits) - 1;
     const bool alpha = samples.channels == 4;
     const Transform transform =
         description.empty()
             ? nullptr
             : transform_to_screen(description, Stored::rgb, alpha ? TYPE_RGBA_16 : TYPE_RGB_16,
                                   request.screen);
-    // A row's numbers rounded to 8 bits, then turned again from all their bits where the
-    // description counts; alpha stays as rounded.
-    const auto convert_row = [&](const std::uint16_t* in, QRgb* out,
-                                 std::vector<std::uint16_t>& wide) {
-        for (int x = 0; x < samples.width; ++x) {
-            const std::uint16_t* p = in + static_cast<std::ptrdiff_t>(x) * samples.channels;
-            const auto level = [&](int c) {
-                return static_cast<int>(
-                    std::lround(std::min(static_cast<double>(p[c]), top) * 255 / top));
-            };
-            out[x] = qRgba(level(0), level(1), level(2), alpha ? level(3) : 255);
-            for (int c = 0; c < samples.channels; ++c) {
-                wide[static_cast<std::size_t>(x) * static_cast<std::size_t>(samples.channels) +
-                     static_cast<std::size_t>(c)] =
-                    static_cast<std::uint16_t>(
-                        std::lround(std::min(static_cast<double>(p[c]), top) * 65535 / top));
-            }
-        }
-        if (transform) {
-            cmsDoTransform(transform.get(), wide.data(), out,
-                           static_cast<cmsUInt32Number>(samples.width));
-        }
+    // A sample at 8 bits, and at 16 (lcms2's), rounded; samples above their depth count as
+    // its top.
+    const auto level = [top](std::uint16_t sample) {
+        return (std::min<std::uint32_t>(sample, top) * 255 + top / 2) / top;
     };
+    const auto word = [top](std::uint16_t sample) {
+        return static_cast<std::uint16_t>((std::min<std::uint32_t>(sample, top) * 65535 + top / 2) /
+                                          top);
+    };
+    const auto channels = static_cast<std::size_t>(samples.channels);
+    // Each row rounded to 8 bits where no description counts; else turned from all its bits,
+    // its alpha rounded first (the transform leaves it as it is). Words of 16 bits go to lcms2
+    // as they lie.
     const auto turn = [&](int first, int end, std::uint8_t* row, std::size_t stride) {
-        std::vector<std::uint16_t> wide(static_cast<std::size_t>(samples.width) * 4);
+        const auto width = static_cast<std::size_t>(samples.width);
+        std::vector<std::uint16_t> wide(transform && samples.bits < 16 ? width * channels : 0);
         for (int y = first; y < end; ++y, row += stride) {
-            convert_row(samples.data + static_cast<std::size_t>(y) * samples.stride,
-                        reinterpret_cast<QRgb*>(row), wide);
+            const std::uint16_t* in = samples.data + static_cast<std::size_t>(y) * samples.stride;
+            auto* out = reinterpret_cast<QRgb*>(row);
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::uint16_t* p = in + x * channels;
+                out[x] = transform
+                             ? qRgba(0, 0, 0, alpha ? static_cast<int>(level(p[3])) : 255)
+                             : qRgba(static_cast<int>(level(p[0])), static_cast<int>(level(p[1])),
+                                     static_cast<int>(level(p[2])),
+                                     alpha ? static_cast<int>(level(p[3])) : 255);
+            }
+            if (!transform) {
+                continue;
+            }
+            if (!wide.empty()) {
+                std::transform(in, in + width * channels, wide.begin(), word);
+                in = wide.data();
+            }
+            cmsDoTransform(transform.get(), in, out, static_cast<cmsUInt32Number>(width));
         }
     };
     image = turned_in_bands(std::move(image), request.threads, turn);

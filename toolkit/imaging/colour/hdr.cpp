@@ -232,15 +232,16 @@ QImage mapped(const DeepSamples& samples, QImage image, int threads, const Colou
             QRgb opaque = 0xFF000000u;
             std::vector<std::uint16_t> widened(samples.narrow != nullptr ? row_samples : 0);
             for (int y = first; y < end; ++y, row += stride) {
-                const std::uint16_t* in =
-                    samples.data + static_cast<std::size_t>(y) * samples.stride;
+                // Of the two, only the pointer given is offset.
+                const std::uint16_t* in = widened.data();
                 if (samples.narrow != nullptr) {
                     const std::uint8_t* bytes =
                         samples.narrow + static_cast<std::size_t>(y) * samples.stride;
                     std::transform(bytes, bytes + row_samples, widened.begin(), [](std::uint8_t b) {
                         return static_cast<std::uint16_t>(b * 257);
                     });
-                    in = widened.data();
+                } else {
+                    in = samples.data + static_cast<std::size_t>(y) * samples.stride;
                 }
                 auto* out = reinterpret_cast<QRgb*>(row);
                 for (int x = 0; x < samples.width; ++x) {

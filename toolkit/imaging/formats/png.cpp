@@ -220,18 +220,20 @@ template <typename Made> QImage read_deep(png_image& image, bool sixteen_bits, c
 }
 
 // The PNG as libpng reads it without the chunks through which it would change the stored
-// numbers itself (gAMA, cHRM, sRGB), for a colour step that reads a description those chunks
-// would spoil. A stream over the bytes leaves them out, so the file is not copied.
+// numbers itself (gAMA, cHRM, sRGB; and iCCP where asked, since libpng takes the common sRGB
+// profiles for an sRGB chunk), for a colour step that reads a description those chunks would
+// spoil. A stream over the bytes leaves them out, so the file is not copied.
 class WithoutGammaChunks {
 public:
-    explicit WithoutGammaChunks(std::span<const std::uint8_t> png)
+    WithoutGammaChunks(std::span<const std::uint8_t> png, bool without_profile)
     {
         constexpr std::size_t signature_size = 8;
         constexpr std::size_t length_and_type = 8;
         constexpr std::size_t crc_size = 4;
         kept_.push_back(png.first(signature_size));
         walk_chunks(png, [&](std::string_view type, std::span<const std::uint8_t> data) {
-            if (type != "gAMA" && type != "cHRM" && type != "sRGB") {
+            if (type != "gAMA" && type != "cHRM" && type != "sRGB" &&
+                (!without_profile || type != "iCCP")) {
                 kept_.emplace_back(data.data() - length_and_type,
                                    data.size() + length_and_type + crc_size);
             }
@@ -314,9 +316,14 @@ StoredPicture decode_png(std::span<const std::uint8_t> bytes, const DecodeReques
     HdrDescription high;
     const bool hdr = high_range(chunks, high);
     const ColourStep step(colour, stored, request);
-    const bool spoiling = (!chunks.gama.empty() || chunks.srgb) && (hdr || step.describes());
+    // IHDR's bit depth. PQ and HLG are tone mapped, and 16-bit colours that a description
+    // turns are turned, from all the samples' bits, which libpng must hand out as stored.
+    const bool sixteen_bits = bytes.size() > 24 && bytes[24] == 16;
+    const bool deep = hdr || (sixteen_bits && stored == Stored::rgb && step.describes());
+    const bool spoiling = deep ? !chunks.gama.empty() || chunks.srgb || !chunks.iccp.empty()
+                               : (!chunks.gama.empty() || chunks.srgb) && step.describes();
     std::optional<WithoutGammaChunks> plain; // outlives libpng's reading
-    if (spoiling && !plain.emplace(bytes).file()) {
+    if (spoiling && !plain.emplace(bytes, deep).file()) {
         return {};
     }
     png_image image{};
@@ -331,9 +338,6 @@ StoredPicture decode_png(std::span<const std::uint8_t> bytes, const DecodeReques
     if (!within_limits(image.width, image.height)) {
         return {};
     }
-    // IHDR's bit depth. PQ and HLG are tone mapped, and 16-bit colours that a description
-    // turns are turned, from all the samples' bits.
-    const bool sixteen_bits = bytes.size() > 24 && bytes[24] == 16;
     if (hdr) {
         return {upright(read_deep(
                             image, sixteen_bits,
@@ -341,7 +345,7 @@ StoredPicture decode_png(std::span<const std::uint8_t> bytes, const DecodeReques
                         exif_orientation(exif)),
                 nullptr};
     }
-    if (sixteen_bits && stored == Stored::rgb && step.describes()) {
+    if (deep) {
         return {upright(read_deep(image, true,
                                   [&](const DeepSamples& s) {
                                       return deep_to_screen(s, colour, request);
