@@ -27,7 +27,7 @@ inline void check_taken(tk::CodecPicture picture)
 {
     check_taken(picture.image);
     if (picture.in_file_colours) {
-        tk::ColourStep(picture.colours, picture.stored).apply(picture.image);
+        tk::ColourStep(picture.colours, picture.stored, {}).apply(picture.image);
     }
 }
 
