@@ -9,8 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::uint8_t> bytes(data, size);
-    fuzz::check_taken(tk::decode_heif(bytes, {}));
-    fuzz::check_taken(tk::decode_avif(bytes, {}));
+    fuzz::check_taken(tk::decode_heif(bytes, {{}, {}, 2}));
+    fuzz::check_taken(tk::decode_avif(bytes, {{}, {}, 2}));
     if (const auto player = tk::play_avif(bytes, {})) {
         fuzz::check_playing(*player, tk::avif_frame_count(bytes));
     }

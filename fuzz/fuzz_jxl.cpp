@@ -6,6 +6,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::check_taken(tk::decode_jxl({data, size}, {}));
+    fuzz::check_taken(tk::decode_jxl({data, size}, {{}, {}, 2}));
     return 0;
 }

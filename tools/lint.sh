@@ -45,7 +45,7 @@ forbid_includes toolkit/window '"toolkit/testing/' "includes the test support"
 # The photo codecs' module calls nothing of the program's: its files see only the contract, their
 # own headers and the byte readers, which are inline.
 contract='"toolkit/imaging/(codecs/(codecs|heif_hevc|heif_item)|colour/(colour|hdr)|'
-contract+='frame_player|limits|threads|cpu|bytes)\.h"'
+contract+='frame_player|limits|threads|cpu|bytes|request)\.h"'
 if git grep -nE '^#include "toolkit/' -- toolkit/imaging/codecs/ \
     ':!toolkit/imaging/codecs/loader.cpp' | grep -vE "$contract"; then
     echo "lint: the photo codecs' module includes more than its contract" >&2

@@ -59,8 +59,7 @@ QImage DecodedPicture::natural() const
         return {};
     }
     const Whole& whole = *whole_;
-    if (whole.reduction == 1 && whole.colours) {
-        whole.colours->apply(whole.image);
+    if (whole.reduction == 1 && whole.colours && whole.colours->apply(whole.image)) {
         whole.colours.reset();
     }
     if (whole.reduction > 1 && whole.natural_image.isNull()) {

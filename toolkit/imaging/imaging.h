@@ -58,7 +58,7 @@ PictureFormat sniff_format(std::span<const std::uint8_t> bytes);
 const FormatRow* format_row(std::span<const std::uint8_t> bytes);
 
 // True when the ICC profile describes a screen that pictures can be turned for; a request's
-// profile of any other kind counts as sRGB's.
+// profile of any other kind counts as sRGB's (the colour step's, declared here for the window).
 bool describes_a_screen(std::span<const std::uint8_t> icc);
 // A picture of sRGB numbers decoded elsewhere (a frame of Qt's GIF player) in the colours of
 // the request's screen, in place.

@@ -46,13 +46,16 @@ bool set_screen_profile(std::span<const std::uint8_t> icc)
     Runtime& rt = runtime();
     rt.screen_known = true;
     const bool usable = describes_a_screen(icc);
-    rt.screen_profile.assign(usable ? icc.begin() : icc.end(), icc.end());
+    // Copied first: the profile may be the window's own, and a request's span of it dies here.
+    std::vector<std::uint8_t> profile(usable ? icc.begin() : icc.end(), icc.end());
+    rt.screen_profile = std::move(profile);
     return usable || icc.empty();
 }
 
 void set_decode_threads(int threads)
 {
-    runtime().decode_threads = std::max(threads, 0);
+    constexpr int most_threads = 16; // as many as a decode takes
+    runtime().decode_threads = std::clamp(threads, 0, most_threads);
 }
 
 std::shared_ptr<const DecodedPicture> decoded(const PictureBytes& bytes)

@@ -181,6 +181,9 @@ TEST_F(ScreenColours, ProfilesThatDescribeNoScreenLeavePicturesAsOnAnSrgbScreen)
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             SCOPED_TRACE(pictures[i].what);
             EXPECT_EQ(decoded(pictures[i].file).rgb, srgb[i].rgb);
+            // And asked of a decode directly.
+            EXPECT_EQ(tk::decode_image(pictures[i].file, {{}, profile.file, 1}),
+                      tk::decode_image(pictures[i].file, {}));
         }
     }
 }

@@ -174,11 +174,13 @@ QImage current_frame(const avifDecoder& decoder, const DecodeRequest& request)
 }
 
 // Plays the frames in order, over again forever: libavif 0.11 reads no count of repetitions.
-// Each frame is turned into the colours of the screen it was asked for, on one thread.
+// Each frame is turned into the colours of the screen it was asked for; dav1d decodes on one
+// thread, since the decoder outlives the call, and the steps after it on the threads asked.
 class AvifFrames final : public FramePlayer {
 public:
     AvifFrames(Decoder decoder, const DecodeRequest& request)
-        : decoder_(std::move(decoder)), screen_(request.screen.begin(), request.screen.end())
+        : decoder_(std::move(decoder)), screen_(request.screen.begin(), request.screen.end()),
+          threads_(request.threads)
     {
     }
 
@@ -193,12 +195,13 @@ public:
             return {};
         }
         delay_ms = shown_delay_ms(decoder_->imageTiming.duration * 1000);
-        return current_frame(*decoder_, {{}, screen_, 1});
+        return current_frame(*decoder_, {{}, screen_, threads_});
     }
 
 private:
     Decoder decoder_;
     std::vector<std::uint8_t> screen_;
+    int threads_;
 };
 
 } // namespace

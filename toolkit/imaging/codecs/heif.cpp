@@ -184,9 +184,8 @@ CodecPicture decode_heif(std::span<const std::uint8_t> bytes, const DecodeReques
                                 : ItemFacts{};
     const int turns = alpha || deep || colours.hdr ? -1 : facts.quarter_turns;
     // libheif decodes the tiles of a grid on the cores itself, and one coded picture on one.
-    if (facts.one_hevc_picture) {
-        decode_hevc_on_the_cores(context.get(), request.threads);
-    }
+    const std::unique_ptr<HevcWorkers> workers =
+        facts.one_hevc_picture ? decode_hevc_on_the_cores(context.get(), request.threads) : nullptr;
     options->ignore_transformations = turns > 0 ? 1 : 0;
     options->convert_hdr_to_8bit = deep ? 0 : 1;
     const heif_chroma chroma =

@@ -213,11 +213,17 @@ const heif_decoder_plugin plugin{
 
 } // namespace
 
-void decode_hevc_on_the_cores(heif_context* context, int threads)
+HevcWorkers::~HevcWorkers()
+{
+    workers = 1;
+}
+
+std::unique_ptr<HevcWorkers> decode_hevc_on_the_cores(heif_context* context, int threads)
 {
     workers = threads;
     // Where the plugin cannot be registered, libheif's own decodes the picture on one thread.
     static_cast<void>(heif_register_decoder(context, &plugin));
+    return std::make_unique<HevcWorkers>();
 }
 
 } // namespace tk

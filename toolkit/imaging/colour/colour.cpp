@@ -2,12 +2,12 @@
 #include "toolkit/imaging/colour/colour.h"
 #include "toolkit/imaging/colour/transform.h"
 #include "toolkit/imaging/cpu.h"
-#include "toolkit/imaging/imaging.h"
 #include "toolkit/imaging/threads.h"
 
 #include <lcms2.h>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -283,10 +283,10 @@ std::uint64_t turned_pixels()
     return pixels_turned;
 }
 
-void ColourStep::apply(QImage& image) const
+bool ColourStep::apply(QImage& image) const
 {
     if (!transform_ || image.isNull()) {
-        return;
+        return true;
     }
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
         image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -298,19 +298,25 @@ void ColourStep::apply(QImage& image) const
     // Taken once here: scanLine() of a shared image would detach it, on whichever thread.
     std::uint8_t* const bits = image.bits();
     const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+    // The bands allocate nothing: what in_bands allocates, it does before any row is turned.
     const auto turn_rows = [&](int first, int end) {
-        std::vector<std::uint8_t> levels(grey_ ? static_cast<std::size_t>(width) : 0);
+        constexpr int chunk = 1024;
+        std::array<std::uint8_t, chunk> levels{};
         for (int y = first; y < end; ++y) {
             auto* row = reinterpret_cast<QRgb*>(bits + stride * static_cast<std::size_t>(y));
             // In place: the output leaves each pixel's alpha byte as it was.
-            if (grey_) {
-                for (int x = 0; x < width; ++x) {
-                    levels[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(qGreen(row[x]));
-                }
-                cmsDoTransform(transform_.get(), levels.data(), row,
-                               static_cast<cmsUInt32Number>(width));
-            } else {
+            if (!grey_) {
                 cmsDoTransform(transform_.get(), row, row, static_cast<cmsUInt32Number>(width));
+                continue;
+            }
+            for (int x = 0; x < width; x += chunk) {
+                const int count = std::min(chunk, width - x);
+                for (int i = 0; i < count; ++i) {
+                    levels[static_cast<std::size_t>(i)] =
+                        static_cast<std::uint8_t>(qGreen(row[x + i]));
+                }
+                cmsDoTransform(transform_.get(), levels.data(), row + x,
+                               static_cast<cmsUInt32Number>(count));
             }
         }
     };
@@ -318,8 +324,9 @@ void ColourStep::apply(QImage& image) const
     try {
         in_bands(height, std::int64_t{width} * height, threads_, turn_rows);
     } catch (const std::bad_alloc&) {
-        image = QImage(); // memory ran short for a band: no picture, as elsewhere
+        return false; // memory ran short before any row was turned
     }
+    return true;
 }
 
 std::unique_ptr<CmykToScreen> CmykToScreen::make(std::span<const std::uint8_t> icc, bool inverted,

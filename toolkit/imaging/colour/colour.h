@@ -1,5 +1,5 @@
 // The colour step: a decoded picture's colours, as its file describes them, turned into the
-// screen's: sRGB, or the screen's own profile where one has been set.
+// colours of the screen a decode is asked for: sRGB, or the screen's own profile.
 //
 // Every description comes from a file and is hostile: a profile that lcms2 refuses, one over
 // max_profile_bytes, one whose colour space is not that of the pixels, or primaries that are no
@@ -73,9 +73,9 @@ public:
     [[nodiscard]] bool changes_numbers() const { return transform_ != nullptr; }
     // Turns the pixels of the image from the described colours (sRGB where the description
     // does not describe them) into the screen's, in place; alpha stays as it is. An image of
-    // any other format comes back as Format_RGB32, or Format_ARGB32 where it has alpha; where
-    // memory runs short on the way, as a null image.
-    void apply(QImage& image) const;
+    // any other format comes back as Format_RGB32, or Format_ARGB32 where it has alpha. False
+    // where memory ran short first, the pixels left as they were.
+    bool apply(QImage& image) const;
 
 private:
     // Shared with the step built last, which the next picture of the same description takes
@@ -89,6 +89,10 @@ private:
 // How many pixels the steps have turned so far (a count for tests).
 std::uint64_t turned_pixels();
 
+// True when the ICC profile describes a screen the step can turn pictures for: lcms2 takes it
+// as an RGB output. A request's screen profile of any other kind counts as sRGB's. The imaging
+// room's face declares it too.
+bool describes_a_screen(std::span<const std::uint8_t> icc);
 // Whether the description counts for such pictures, whatever the screen.
 inline bool describes(const ColourDescription& description, Stored stored)
 {

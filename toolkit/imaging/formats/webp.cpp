@@ -162,7 +162,7 @@ public:
     WebpFrames(AnimDecoder decoder, const Shape& shape, std::uint32_t loops,
                const DecodeRequest& request)
         : decoder_(std::move(decoder)), shape_(shape), loops_(loops),
-          screen_(request.screen.begin(), request.screen.end())
+          screen_(request.screen.begin(), request.screen.end()), threads_(request.threads)
     {
     }
 
@@ -183,7 +183,7 @@ public:
         }
         delay_ms = shown_delay_ms(timestamp - last_timestamp_);
         last_timestamp_ = timestamp;
-        return shown(upright_stored(copy_canvas(canvas, shape_), shape_, {{}, screen_, 1}));
+        return shown(upright_stored(copy_canvas(canvas, shape_), shape_, {{}, screen_, threads_}));
     }
 
 private:
@@ -191,6 +191,7 @@ private:
     Shape shape_;
     std::uint32_t loops_;
     std::vector<std::uint8_t> screen_;
+    int threads_;
     std::uint32_t loops_done_ = 0;
     int last_timestamp_ = 0;
 };
