@@ -5,6 +5,9 @@
 #include "tests/support/fixtures.h"
 #include "tests/ui/window_fixture.h"
 
+#include <string>
+#include <utility>
+
 namespace {
 
 using Screens = MainWindowTest;
@@ -82,6 +85,61 @@ TEST_F(Screens, APictureHeldWholeInItsFilesColoursCoversAnyScreenItMovesTo)
         EXPECT_EQ(tk::testing::held_reduction(tile), 1);
         EXPECT_EQ(tk::testing::grab(tile).width, c.tile_width);
     }
+}
+
+// Every kind of held picture, tagged or not, opaque or not, on a screen of sRGB's colours or
+// of its own profile, moved to another screen at 100 % and to the one at 200 %: no crash, no
+// natural-size decode, tiles of the new screen's size and, for an opaque picture of one
+// colour, that colour as a decode for the window's screen gives it.
+TEST_F(Screens, EveryHeldPictureMovesToAnyScreenInItsScreensColours)
+{
+    const fixtures::Bytes p3 = fixtures::icc_profile(fixtures::Gamut::display_p3);
+    constexpr std::uint32_t colour = 0x3C8AC8;
+    const fixtures::Pixels big = fixtures::solid(2400, 3200, colour);
+    const fixtures::Pixels small = fixtures::solid(200, 300, colour);
+    struct Picture {
+        const char* what;
+        fixtures::Bytes file;
+        bool opaque;
+    };
+    const fixtures::Bytes jpeg = fixtures::jpeg(big, fixtures::Jpeg::baseline);
+    const fixtures::Bytes png = fixtures::png(small, fixtures::Png::rgb);
+    const fixtures::Bytes png_alpha = fixtures::png(small, fixtures::Png::rgba);
+    const fixtures::Bytes webp = fixtures::webp_lossy(fixtures::solid(1300, 1734, colour));
+    const Picture pictures[] = {
+        {"JPEG held reduced", jpeg, true},
+        {"JPEG held reduced, tagged", fixtures::with_jpeg_icc(jpeg, p3), true},
+        {"PNG held whole", png, true},
+        {"PNG held whole, tagged", fixtures::with_png_icc(png, p3), true},
+        {"PNG with alpha, tagged", fixtures::with_png_icc(png_alpha, p3), false},
+        {"WebP held reduced, tagged", fixtures::with_webp_icc(webp, p3), true},
+        {"HEIC, tagged", fixtures::heif(small, fixtures::HeifCodec::hevc, 1, {p3}), true},
+        {"GIF", fixtures::gif({small}), true},
+    };
+    for (const bool screen_has_profile : {false, true}) {
+        ASSERT_TRUE(tk::testing::set_screen_profile(screen_has_profile ? p3 : fixtures::Bytes{}));
+        for (const Picture& p : pictures) {
+            for (const auto& [to_x, tile_width] :
+                 {std::pair{100, 100}, std::pair{2048 + 100, 200}}) {
+                SCOPED_TRACE(std::string(p.what) + (screen_has_profile ? ", P3 screen" : "") +
+                             (tile_width == 200 ? ", to 200 %" : ", to 100 %"));
+                tk::testing::move_window(1024 + 100, 150);
+                picture::take_picture(tk::PictureBytes(p.file));
+                const std::uint64_t natural_decodes = tk::testing::natural_size_decodes();
+                tk::testing::move_window(to_x, 100);
+                const tk::testing::Pixels tile = tk::testing::grab(ids::tile_controls[0]);
+                EXPECT_EQ(tk::testing::natural_size_decodes(), natural_decodes);
+                ASSERT_EQ(tile.width, tile_width);
+                if (p.opaque) {
+                    const std::uint32_t wanted =
+                        tk::testing::decode(tk::PictureBytes(p.file)).at(0, 0);
+                    EXPECT_LE(
+                        fixtures::channel_gap(tile.at(tile.width / 2, tile.height / 2), wanted), 2);
+                }
+            }
+        }
+    }
+    tk::testing::set_screen_profile({});
 }
 
 } // namespace
