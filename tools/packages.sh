@@ -2,13 +2,13 @@
 # missing ones; sourced by play.sh, test.sh and package.sh.
 
 build_packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
-                libgl-dev libxcb1-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev fonts-wqy-microhei
-                libfontconfig-dev libexif-dev libheif-dev libde265-dev libavif-dev libwebp-dev
-                libjxl-dev liblcms2-dev)
+                libgl-dev libxcb1-dev libxcb-randr0-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
+                fonts-wqy-microhei libfontconfig-dev libexif-dev libheif-dev libde265-dev
+                libavif-dev libwebp-dev libjxl-dev liblcms2-dev)
 # The end-to-end tests run the program as on a GNOME desktop, where Debian's Qt (which recommends
 # qt6-gtk-platformtheme) loads its GTK 3 platform theme; lint.sh lists and searches with git.
-test_packages=(libgtest-dev libsm-dev xvfb xauth xdotool x11-utils imagemagick python3
-               qt6-gtk-platformtheme desktop-file-utils appstream git
+test_packages=(libgtest-dev libsm-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
+               python3 qt6-gtk-platformtheme desktop-file-utils appstream git
                clang clang-format clang-tidy libclang-rt-14-dev)
 # CPack reads the program's library dependencies with file and dpkg-shlibdeps; lintian checks
 # the package.

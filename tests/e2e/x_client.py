@@ -88,6 +88,9 @@ def set_resources(display_name, text):
     _set_root_property(display_name, b"RESOURCE_MANAGER", XA_STRING, text.encode())
 
 
-def set_screen_profile(display_name, icc):
-    """Announces the ICC profile of the screen's colours (the root window's _ICC_PROFILE)."""
-    _set_root_property(display_name, b"_ICC_PROFILE", XA_CARDINAL, icc)
+def set_screen_profile(display_name, icc, monitor=0):
+    """Announces the ICC profile of a monitor's colours as colour managers do: the first
+    monitor's as the root window's _ICC_PROFILE, the others' as _ICC_PROFILE_1, _ICC_PROFILE_2,
+    ...; empty bytes announce none."""
+    name = b"_ICC_PROFILE" + (b"_%d" % monitor if monitor else b"")
+    _set_root_property(display_name, name, XA_CARDINAL, icc)

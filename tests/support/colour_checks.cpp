@@ -6,6 +6,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,6 +53,30 @@ std::vector<Lab> reference(const Pixels& stored, const Bytes& icc, bool grey)
         shown.push_back(support::srgb_to_lab(out[0], out[1], out[2]));
     }
     cmsDeleteTransform(transform);
+    return shown;
+}
+
+std::uint32_t on_screen(std::uint32_t stored, const Bytes& icc, const Bytes& screen)
+{
+    const auto open = [](const Bytes& profile) {
+        return profile.empty() ? cmsCreate_sRGBProfile()
+                               : cmsOpenProfileFromMem(
+                                     profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+    };
+    const std::unique_ptr<void, ProfileCloser> from(open(icc));
+    const std::unique_ptr<void, ProfileCloser> to(open(screen));
+    cmsHTRANSFORM transform = cmsCreateTransform(from.get(), TYPE_RGB_DBL, to.get(), TYPE_RGB_DBL,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    const double in[3] = {((stored >> 16) & 0xFF) / 255.0, ((stored >> 8) & 0xFF) / 255.0,
+                          (stored & 0xFF) / 255.0};
+    double out[3] = {};
+    cmsDoTransform(transform, in, out, 1);
+    cmsDeleteTransform(transform);
+    std::uint32_t shown = 0;
+    for (const double channel : out) {
+        shown = (shown << 8) |
+                static_cast<std::uint32_t>(std::lround(std::clamp(channel, 0.0, 1.0) * 255));
+    }
     return shown;
 }
 

@@ -29,6 +29,10 @@ struct Gap {
     double mean = 0;
     double worst = 0;
 };
+// The numbers that a screen of the profile shows for stored numbers of the other profile (either
+// empty for sRGB), as lcms2 renders them in floating point, rounded.
+std::uint32_t on_screen(std::uint32_t stored, const Bytes& icc, const Bytes& screen);
+
 // CIEDE2000 between what is shown and what is wanted, pixel by pixel.
 Gap gap(const Pixels& shown, const std::vector<Lab>& wanted);
 

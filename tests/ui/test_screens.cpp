@@ -2,9 +2,12 @@
 // that lies, and a picture it shows is brought to a denser screen before the window paints
 // there. Run on an off-screen desktop of three screens: the primary one right of another and
 // lower, and right of it one at 200 % (set up in tests/ui/CMakeLists.txt).
+#include "tests/support/colour_checks.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/window_fixture.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -137,6 +140,81 @@ TEST_F(Screens, EveryHeldPictureMovesToAnyScreenInItsScreensColours)
                         fixtures::channel_gap(tile.at(tile.width / 2, tile.height / 2), wanted), 2);
                 }
             }
+        }
+    }
+    tk::testing::set_screen_profile({});
+}
+
+// The largest gap of any channel of any pixel between two pictures of one size.
+int largest_gap(const tk::testing::Pixels& a, const tk::testing::Pixels& b)
+{
+    int gap = a.width == b.width && a.height == b.height ? 0 : 255;
+    for (std::size_t i = 0; gap < 255 && i < a.rgb.size(); ++i) {
+        gap = std::max(gap, fixtures::channel_gap(a.rgb[i], b.rgb[i]));
+    }
+    return gap;
+}
+
+// Every kind of held picture, shown while the screen's colours change (from none to Display P3,
+// to Adobe RGB, to none again), with the window moved to a screen at 100 % or 200 % in between:
+// the tile and the reference picture show what a picture dealt afresh on that screen shows, and
+// a picture of sRGB's numbers or of its own profile shows its colour as lcms2 renders it for the
+// screen. The change does whatever decoding it needs: no paint decodes.
+TEST_F(Screens, EveryHeldPictureFollowsTheScreensColoursWhenTheyChange)
+{
+    const fixtures::Bytes p3 = fixtures::icc_profile(fixtures::Gamut::display_p3);
+    const fixtures::Bytes adobe = fixtures::icc_profile(fixtures::Gamut::adobe_rgb);
+    constexpr std::uint32_t colour = 0x3C8AC8;
+    const fixtures::Pixels big = fixtures::solid(2400, 3200, colour);
+    const fixtures::Pixels small = fixtures::solid(200, 300, colour);
+    struct Picture {
+        const char* what;
+        fixtures::Bytes file;
+        fixtures::Bytes icc; // for the colour lcms2 is asked for; none for lossy files
+        bool exact;
+    };
+    const fixtures::Bytes jpeg = fixtures::jpeg(big, fixtures::Jpeg::baseline);
+    const fixtures::Bytes png = fixtures::png(small, fixtures::Png::rgb);
+    const fixtures::Bytes webp = fixtures::webp_lossy(fixtures::solid(1300, 1734, colour));
+    const Picture pictures[] = {
+        {"JPEG held reduced", jpeg, {}, false},
+        {"JPEG held reduced, tagged", fixtures::with_jpeg_icc(jpeg, p3), {}, false},
+        {"PNG held whole", png, {}, true},
+        {"PNG held whole, tagged", fixtures::with_png_icc(png, p3), p3, true},
+        {"PNG with alpha, tagged",
+         fixtures::with_png_icc(fixtures::png(small, fixtures::Png::rgba), p3),
+         {},
+         false},
+        {"WebP held reduced, tagged", fixtures::with_webp_icc(webp, p3), {}, false},
+        {"HEIC, tagged", fixtures::heif(small, fixtures::HeifCodec::hevc, 1, {p3}), {}, false},
+        {"GIF", fixtures::gif({small}), {}, true},
+    };
+    const fixtures::Bytes screens[] = {p3, adobe, {}};
+    const char* const screen_names[] = {"Display P3", "Adobe RGB", "none"};
+    for (const Picture& p : pictures) {
+        ASSERT_TRUE(tk::testing::set_screen_profile({}));
+        tk::testing::move_window(1024 + 100, 150);
+        picture::take_picture(tk::PictureBytes(p.file));
+        for (std::size_t i = 0; i < std::size(screens); ++i) {
+            const bool denser = i % 2 == 0;
+            SCOPED_TRACE(std::string(p.what) + ", to " + screen_names[i] +
+                         (denser ? " at 200 %" : " at 100 %"));
+            tk::testing::move_window(denser ? 2048 + 100 : 100, 100);
+            ASSERT_TRUE(tk::testing::set_screen_profile(screens[i]));
+            const std::uint64_t natural_decodes = tk::testing::natural_size_decodes();
+            const tk::testing::Pixels tile = tk::testing::grab(ids::tile_controls[0]);
+            const tk::testing::Pixels reference = tk::testing::grab(ids::参考图片图片框);
+            EXPECT_EQ(tk::testing::natural_size_decodes(), natural_decodes);
+            if (p.exact) {
+                const std::uint32_t wanted = colour_checks::on_screen(colour, p.icc, screens[i]);
+                EXPECT_LE(fixtures::channel_gap(tile.at(tile.width / 2, tile.height / 2), wanted),
+                          2);
+            }
+            // Dealt afresh: the built-in picture between, so that the same bytes count as new.
+            picture::take_picture(picture::built_in_picture());
+            picture::take_picture(tk::PictureBytes(p.file));
+            EXPECT_LE(largest_gap(tile, tk::testing::grab(ids::tile_controls[0])), 1);
+            EXPECT_LE(largest_gap(reference, tk::testing::grab(ids::参考图片图片框)), 1);
         }
     }
     tk::testing::set_screen_profile({});

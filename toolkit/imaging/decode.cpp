@@ -230,7 +230,7 @@ PictureFormat sniff_format(std::span<const std::uint8_t> bytes)
 
 StoredPicture stored_in(QImage image, const ColourStep& colours)
 {
-    if (image.isNull() || !colours.changes_numbers()) {
+    if (image.isNull()) {
         return {std::move(image), nullptr};
     }
     return {std::move(image), std::make_shared<const ColourStep>(colours)};

@@ -5,6 +5,7 @@
 #include "toolkit/imaging/colour/colour.h"
 #include "toolkit/imaging/formats/formats.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -30,17 +31,35 @@ DecodedPicture::DecodedPicture(ReducedImage decoded,
         return;
     }
     area_ = QRect(QPoint(0, 0), decoded.natural);
-    const bool reduced = decoded.reduction > 1;
-    whole_ = std::make_shared<const Whole>(Whole{std::move(decoded.image),
-                                                 decoded.natural,
-                                                 decoded.reduction,
-                                                 decoded.offset,
-                                                 decoded.evenly,
-                                                 reduced ? std::move(bytes) : nullptr,
-                                                 {request.screen.begin(), request.screen.end()},
-                                                 request.threads,
-                                                 {},
-                                                 std::move(decoded.colours)});
+    auto whole = std::make_shared<Whole>();
+    whole->image = std::move(decoded.image);
+    whole->natural = decoded.natural;
+    whole->reduction = decoded.reduction;
+    whole->offset = decoded.offset;
+    whole->evenly = decoded.evenly;
+    whole->bytes = std::move(bytes);
+    whole->screen.assign(request.screen.begin(), request.screen.end());
+    whole->cover = request.cover;
+    whole->threads = request.threads;
+    whole->colours = std::move(decoded.colours);
+    whole_ = std::move(whole);
+}
+
+std::shared_ptr<const DecodedPicture>
+DecodedPicture::drawn(std::shared_ptr<const DecodedPicture> source, const DecodeRequest& request,
+                      std::function<QImage(const QImage& natural)> draw)
+{
+    QImage image = draw(source->natural());
+    const QSize size = image.size();
+    auto result = std::make_shared<DecodedPicture>(
+        ReducedImage{std::move(image), size, 1, {}, nullptr}, nullptr, request, 1);
+    if (result->whole_) {
+        // Made just now, by no one else seen.
+        auto whole = std::const_pointer_cast<Whole>(result->whole_);
+        whole->source = std::move(source);
+        whole->draw = std::move(draw);
+    }
+    return result;
 }
 
 bool DecodedPicture::held_whole() const
@@ -50,7 +69,23 @@ bool DecodedPicture::held_whole() const
 
 bool DecodedPicture::at_natural_size() const
 {
-    return held_whole() && !(whole_->reduction == 1 && whole_->colours);
+    return held_whole() &&
+           !(whole_->reduction == 1 && whole_->colours && whole_->colours->changes_numbers());
+}
+
+QImage DecodedPicture::decoded_at_natural_size(const Whole& whole)
+{
+    ++natural_decodes;
+    QImage natural = decode_image(*whole.bytes, {{}, whole.screen, whole.threads});
+    // The same bytes decoded before; should they fail now (or come reduced again, as a picture
+    // beyond the limits does), the held pixels stretched stand in, turned as they are.
+    if (natural.size() != whole.natural) {
+        natural = whole.image.scaled(whole.natural);
+        if (whole.colours) {
+            whole.colours->apply(natural);
+        }
+    }
+    return natural;
 }
 
 QImage DecodedPicture::natural() const
@@ -59,26 +94,59 @@ QImage DecodedPicture::natural() const
         return {};
     }
     const Whole& whole = *whole_;
-    if (whole.reduction == 1 && whole.colours && whole.colours->apply(whole.image)) {
+    // Turned in place, the file's colours are gone; the bytes show the picture in another
+    // screen's.
+    if (whole.reduction == 1 && whole.colours && whole.colours->changes_numbers() &&
+        whole.colours->apply(whole.image)) {
         whole.colours.reset();
     }
     if (whole.reduction > 1 && whole.natural_image.isNull()) {
-        ++natural_decodes;
-        whole.natural_image = decode_image(*whole.bytes, {{}, whole.screen, whole.threads});
-        // The same bytes decoded before; should they fail now (or come reduced again, as a
-        // picture beyond the limits does), the held pixels stretched stand in, turned as they are.
-        if (whole.natural_image.size() != whole.natural) {
-            whole.natural_image = whole.image.scaled(whole.natural);
-            if (whole.colours) {
-                whole.colours->apply(whole.natural_image);
-            }
-        }
+        whole.natural_image = decoded_at_natural_size(whole);
     }
     const QImage& pixels = whole.reduction > 1 ? whole.natural_image : whole.image;
     if (pixels.isNull()) {
         return {}; // out of memory for the natural pixels
     }
     return area_ == pixels.rect() ? pixels : window_onto(pixels, area_);
+}
+
+bool DecodedPicture::show_in(std::span<const std::uint8_t> screen) const
+{
+    if (!whole_ || std::ranges::equal(screen, whole_->screen)) {
+        return false;
+    }
+    const Whole& whole = *whole_;
+    const std::vector<std::uint8_t> old_screen = std::move(whole.screen);
+    whole.screen.assign(screen.begin(), screen.end());
+    const DecodeRequest request{whole.cover, whole.screen, whole.threads};
+    if (whole.source) {
+        whole.source->show_in(screen);
+        QImage again = whole.draw(whole.source->natural());
+        if (again.size() == whole.natural) {
+            whole.image = std::move(again);
+        }
+    } else if (whole.colours) {
+        whole.colours = std::make_shared<const ColourStep>(whole.colours->for_screen(request));
+    } else if (whole.bytes) {
+        ReducedImage again = decode_reduced(*whole.bytes, request);
+        // The same bytes decoded before; should they fail now, the held pixels stay.
+        if (again.image.isNull() || again.natural != whole.natural) {
+            whole.screen = old_screen;
+            return false;
+        }
+        whole.image = std::move(again.image);
+        whole.reduction = again.reduction;
+        whole.offset = again.offset;
+        whole.evenly = again.evenly;
+        whole.colours = std::move(again.colours);
+    } else {
+        whole.screen = old_screen;
+        return false;
+    }
+    if (!whole.natural_image.isNull()) {
+        whole.natural_image = decoded_at_natural_size(whole);
+    }
+    return true;
 }
 
 bool DecodedPicture::cover(QSize size) const
@@ -101,6 +169,7 @@ bool DecodedPicture::cover(QSize size) const
         again.reduction >= whole.reduction) {
         return false;
     }
+    whole.cover = size;
     whole.image = std::move(again.image);
     whole.reduction = again.reduction;
     whole.offset = again.offset;

@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <thread>
@@ -99,8 +100,8 @@ struct ReducedImage {
     QSize natural;
     int reduction = 1;
     QPoint offset;
-    // The step that turns image's numbers into the screen's colours, left for whatever is shown
-    // of it; null when they are the screen's already.
+    // The step that turns image's numbers (its file's colours) into the screen's, left for
+    // whatever is shown of it; null when they were turned as they were decoded.
     std::shared_ptr<const ColourStep> colours;
     bool evenly = false;
 };
@@ -125,14 +126,21 @@ std::unique_ptr<FramePlayer> play_frames(PictureFormat format, std::span<const s
 // A decoded picture, or a part of one. Its size is its natural size. Its pixels may be held
 // reduced (a big JPEG or WebP decoded at a fraction of its size, which still covers every place
 // that shows it); then the natural-size pixels are decoded again from the bytes the first time
-// someone needs them, and kept. Pixels held whole may be held in their file's colours: what is
-// stretched from them is turned into the screen's, and all of them only when someone needs the
-// natural-size pixels.
+// someone needs them, and kept. Held pixels may be in their file's colours: what is stretched
+// from them is turned into the screen's, and all of them only when someone needs the
+// natural-size pixels. It keeps what it needs to be shown in another screen's colours: its
+// file's colours and their description where it holds them, else its bytes.
 struct DecodedPicture {
     // Decoded for the request, whose screen and threads any later decode of the bytes keeps.
     DecodedPicture(ReducedImage decoded, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
                    const DecodeRequest& request, int frames,
                    PictureFormat format = PictureFormat::unknown);
+    // An opaque picture drawn from the natural-size pixels of a picture in the request's
+    // screen's colours (a transparent picture over a canvas's colour, say), drawn again from it
+    // whenever it is shown in another screen's colours.
+    static std::shared_ptr<const DecodedPicture>
+    drawn(std::shared_ptr<const DecodedPicture> source, const DecodeRequest& request,
+          std::function<QImage(const QImage& natural)> draw);
 
     [[nodiscard]] bool is_null() const { return !whole_; }
     [[nodiscard]] QSize size() const { return area_.size(); }
@@ -144,6 +152,11 @@ struct DecodedPicture {
     // True when its natural-size pixels are at hand, in the screen's colours: held whole, and
     // nothing left to turn.
     [[nodiscard]] bool at_natural_size() const;
+    // From now on the picture and every part of it are shown in the colours of this screen
+    // (an ICC profile; empty for sRGB): pixels still in the file's colours take another step,
+    // others are decoded again from the bytes or drawn again from their source, here and not in
+    // a paint. Pixels made of no file stay as they are. True when the pixels shown change.
+    bool show_in(std::span<const std::uint8_t> screen) const;
     // True when every pixel is opaque (a picture held reduced always is).
     [[nodiscard]] bool opaque() const { return whole_ && !whole_->image.hasAlphaChannel(); }
     // How many times fewer pixels across and down the picture holds than it has (1: none fewer).
@@ -172,7 +185,7 @@ private:
     // A picture stretched from the held pixels, in the screen's colours.
     [[nodiscard]] QImage in_screen_colours(QImage stretched) const;
 
-    // The held pixels change only to cover more, or into the screen's colours; every part sees
+    // The held pixels change only to cover more, or into a screen's colours; every part sees
     // the change.
     struct Whole {
         mutable QImage image; // reduced, or at natural size
@@ -180,13 +193,21 @@ private:
         mutable int reduction = 1;
         mutable QPoint offset; // of the natural picture within the reduced one, natural pixels
         mutable bool evenly = false;                            // as ReducedImage's
-        std::shared_ptr<const std::vector<std::uint8_t>> bytes; // to decode at natural size
-        std::vector<std::uint8_t> screen;                       // the request's, for those decodes
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes; // to decode again; may be null
+        mutable std::vector<std::uint8_t> screen; // whose colours the picture is shown in
+        mutable QSize cover;                      // that the held pixels were decoded for
         int threads = 1;
         mutable QImage natural_image;
-        // Still to turn image into the screen's colours; null once done, or never needed.
+        // The step from image's numbers (its file's colours) into the screen's; null once the
+        // file's colours are gone.
         mutable std::shared_ptr<const ColourStep> colours;
+        // For a picture drawn from another, the other and the drawing.
+        std::shared_ptr<const DecodedPicture> source;
+        std::function<QImage(const QImage&)> draw;
     };
+    // The natural-size pixels decoded again from the bytes, in the screen's colours; the held
+    // pixels stretched and turned where the decode fails.
+    static QImage decoded_at_natural_size(const Whole& whole);
     std::shared_ptr<const Whole> whole_;
     QRect area_; // in the whole's natural pixels
     int frame_count_ = 0;

@@ -5,7 +5,8 @@
 //  - the font configuration, read on the other core while Qt connects to the display;
 //  - round trips to the X server, so that a size written to the window is on screen before the
 //    next, and the busy pointer while a long decode runs;
-//  - the ICC profile of the screen's colours, where the X server announces one;
+//  - the ICC profile of the colours of the monitor that holds the window, where the X server
+//    announces one, and word when it may have changed;
 //  - which drags may drop: a single local file, and nothing while a dialog is open;
 //  - modal message boxes and the open-file dialog over a parent window;
 //  - behind the face the handlers see (toolkit/toolkit.h): the clock, random numbers, the
@@ -13,8 +14,12 @@
 // It knows nothing of the window's controls; what a dialog needs comes in its arguments.
 #pragma once
 
+#include <QRect>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -52,10 +57,31 @@ void show_busy_until_idle();
 // at least the pace has passed since the previous call: a size written to a visible window
 // is on screen before the next one is written.
 void present_geometry_change(const QWidget& window);
-// The ICC profile that the X screen announces for its colours (the root window's _ICC_PROFILE,
-// which colour managers set), up to limit bytes; empty where it announces none or a longer one,
-// or the platform is no X11.
-std::vector<std::uint8_t> announced_screen_profile(std::size_t limit);
+// The ICC profile that the X server announces for the colours of the monitor holding most of
+// the window (null: the first monitor), up to limit bytes; empty where it announces none or a
+// longer one, or the platform is no X11. Colour managers put the first monitor's on the root
+// window as _ICC_PROFILE, the next ones' as _ICC_PROFILE_1, _ICC_PROFILE_2, ... in the X
+// server's order of monitors.
+std::vector<std::uint8_t> announced_screen_profile(const QWidget* window, std::size_t limit);
+// The index of the monitor that holds most of the area (the first of equals); 0 for none.
+int monitor_holding_most(const std::vector<QRect>& monitors, QRect area);
+// The root window property that announces the colours of the monitor of that index.
+std::string screen_profile_property(int monitor);
+// Calls back, from the event loop and at most once per pass, whenever the window's screen may
+// have changed colours: a profile announced on the root window changed, a monitor came, went
+// or changed, or the window moved to another monitor. Watches only under X11; the callback
+// reads the profile again.
+class ScreenColoursWatch {
+public:
+    ScreenColoursWatch(QWidget* window, std::function<void()> changed);
+    ~ScreenColoursWatch();
+    ScreenColoursWatch(const ScreenColoursWatch&) = delete;
+    ScreenColoursWatch& operator=(const ScreenColoursWatch&) = delete;
+
+private:
+    struct Watching;
+    std::unique_ptr<Watching> watching_;
+};
 
 // The full path of the file that a drag carries when it carries exactly one local file
 // (not a folder) and no modal dialog or message box is open; empty for anything else.

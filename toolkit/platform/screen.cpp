@@ -1,16 +1,46 @@
-// The colours of the screen, as the X server announces them.
+// The colours of the screen, as the X server announces them for each monitor, and word when
+// they change.
 #include "toolkit/platform/platform.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 
 #if QT_CONFIG(xcb)
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 #endif
 
 namespace tk {
+
+int monitor_holding_most(const std::vector<QRect>& monitors, QRect area)
+{
+    int best = 0;
+    std::int64_t most = 0;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const QRect shared = monitors[i].intersected(area);
+        const std::int64_t held = std::int64_t{shared.width()} * shared.height();
+        if (!shared.isEmpty() && held > most) {
+            most = held;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+std::string screen_profile_property(int monitor)
+{
+    return monitor <= 0 ? "_ICC_PROFILE" : "_ICC_PROFILE_" + std::to_string(monitor);
+}
 
 #if QT_CONFIG(xcb)
 namespace {
@@ -20,33 +50,89 @@ struct FreeReply {
 };
 template <typename Reply> using ReplyOf = std::unique_ptr<Reply, FreeReply>;
 
-} // namespace
+// Monitors past this many share the last one's property name lookups; no desktop has them.
+constexpr int most_monitors = 16;
 
-// Colour managers put the profile of the first monitor on the root window of the X screen, as
-// the property _ICC_PROFILE of 8-bit items, as freedesktop.org's ICC Profiles in X convention
-// says.
-std::vector<std::uint8_t> announced_screen_profile(std::size_t limit)
+xcb_connection_t* x_connection()
 {
     const auto* x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t root_of(xcb_connection_t* connection)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    return screen ? screen->root : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// The monitors in the X server's order (RandR's, which Xinerama's follows); none where the
+// server has no RandR 1.5.
+std::vector<QRect> x_monitors(xcb_connection_t* connection, xcb_window_t root)
+{
+    const ReplyOf<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
+        connection, xcb_randr_get_monitors(connection, root, 1), nullptr));
+    std::vector<QRect> monitors;
+    if (!reply) {
+        return monitors;
+    }
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
+         xcb_randr_monitor_info_next(&it)) {
+        monitors.emplace_back(it.data->x, it.data->y, it.data->width, it.data->height);
+    }
+    return monitors;
+}
+
+// The window's area on the root window, in the X server's pixels.
+QRect x_area(xcb_connection_t* connection, xcb_window_t root, const QWidget& window)
+{
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const ReplyOf<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
+    const ReplyOf<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr));
+    if (!geometry || !at) {
+        return {};
+    }
+    return {at->dst_x, at->dst_y, geometry->width, geometry->height};
+}
+
+int window_monitor(xcb_connection_t* connection, xcb_window_t root, const QWidget* window)
+{
+    if (window == nullptr || !window->testAttribute(Qt::WA_WState_Created)) {
+        return 0;
+    }
+    return monitor_holding_most(x_monitors(connection, root), x_area(connection, root, *window));
+}
+
+xcb_atom_t atom_named(xcb_connection_t* connection, const std::string& name)
+{
+    const ReplyOf<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr));
+    return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+} // namespace
+
+std::vector<std::uint8_t> announced_screen_profile(const QWidget* window, std::size_t limit)
+{
+    xcb_connection_t* connection = x_connection();
     if (connection == nullptr) {
         return {};
     }
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    constexpr char name[] = "_ICC_PROFILE";
-    const ReplyOf<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr));
-    if (screen == nullptr || !atom || atom->atom == XCB_ATOM_NONE) {
+    const xcb_window_t root = root_of(connection);
+    const int monitor = std::min(window_monitor(connection, root, window), most_monitors - 1);
+    const xcb_atom_t atom = atom_named(connection, screen_profile_property(monitor));
+    if (root == XCB_WINDOW_NONE || atom == XCB_ATOM_NONE) {
         return {};
     }
     // Asked for one byte more than the limit, so that a longer profile shows as one.
     const auto words = static_cast<std::uint32_t>(limit / 4 + 1);
-    const ReplyOf<xcb_get_property_reply_t> property(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, screen->root, atom->atom,
-                                                XCB_GET_PROPERTY_TYPE_ANY, 0, words),
-                               nullptr));
+    const ReplyOf<xcb_get_property_reply_t> property(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, root, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
     if (!property || property->format != 8 || property->bytes_after != 0) {
         return {};
     }
@@ -57,11 +143,118 @@ std::vector<std::uint8_t> announced_screen_profile(std::size_t limit)
     }
     return {bytes, bytes + length};
 }
+
+// Word comes from three places: the root window's property changes (through a filter of the
+// X events, on the main thread), the monitors Qt knows, and the window's own moves. Each only
+// starts a timer, so that a burst of them (a window dragged across) calls back once.
+struct ScreenColoursWatch::Watching final : QObject, QAbstractNativeEventFilter {
+    Watching(QWidget* watched, std::function<void()> changed)
+        : window(watched), connection(x_connection()), callback(std::move(changed))
+    {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, this, [this] { call_back(); });
+        if (connection == nullptr) {
+            return;
+        }
+        root = root_of(connection);
+        for (int i = 0; i < most_monitors; ++i) {
+            profiles[static_cast<std::size_t>(i)] =
+                atom_named(connection, screen_profile_property(i));
+        }
+        // Added to whatever Qt itself selects on the root window for this connection.
+        const ReplyOf<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, root), nullptr));
+        const std::uint32_t mask =
+            (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection);
+        monitor = window_monitor(connection, root, window);
+        qGuiApp->installNativeEventFilter(this);
+        window->installEventFilter(this);
+        const auto soon = [this] { timer.start(0); };
+        QObject::connect(qGuiApp, &QGuiApplication::screenAdded, this, soon);
+        QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, this, soon);
+        QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, soon);
+    }
+    ~Watching() override
+    {
+        if (connection != nullptr) {
+            qGuiApp->removeNativeEventFilter(this);
+        }
+    }
+    Watching(const Watching&) = delete;
+    Watching& operator=(const Watching&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) {
+            return false;
+        }
+        const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
+        if (notify->window == root && std::ranges::find(profiles, notify->atom) != profiles.end()) {
+            profile_changed = true;
+            timer.start(0);
+        }
+        return false;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == window && (type == QEvent::Move || type == QEvent::Show ||
+                                  type == QEvent::ScreenChangeInternal)) {
+            timer.start(0);
+        }
+        return false;
+    }
+    // A move within one monitor changes nothing; anything else may.
+    void call_back()
+    {
+        const int now = window_monitor(connection, root, window);
+        if (now == monitor && !profile_changed && !screens_changed()) {
+            return;
+        }
+        monitor = now;
+        profile_changed = false;
+        callback();
+    }
+    bool screens_changed()
+    {
+        const QList<QScreen*> now = QGuiApplication::screens();
+        const bool changed = now != screens;
+        screens = now;
+        return changed;
+    }
+
+    QWidget* window;
+    xcb_connection_t* connection;
+    std::function<void()> callback;
+    QTimer timer;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    std::array<xcb_atom_t, most_monitors> profiles{};
+    int monitor = 0;
+    bool profile_changed = false;
+    QList<QScreen*> screens = QGuiApplication::screens();
+};
 #else
-std::vector<std::uint8_t> announced_screen_profile(std::size_t)
+std::vector<std::uint8_t> announced_screen_profile(const QWidget*, std::size_t)
 {
     return {};
 }
+
+struct ScreenColoursWatch::Watching {
+    Watching(QWidget*, const std::function<void()>&) {}
+};
 #endif
+
+ScreenColoursWatch::ScreenColoursWatch(QWidget* window, std::function<void()> changed)
+    : watching_(std::make_unique<Watching>(window, std::move(changed)))
+{
+}
+
+ScreenColoursWatch::~ScreenColoursWatch() = default;
 
 } // namespace tk

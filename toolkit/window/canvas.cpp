@@ -46,6 +46,12 @@ public:
         WidgetControl::place(left, top, width, height);
         kept_ = kept_.intersected(QRect(QPoint(0, 0), wanted_size()));
     }
+    void follow_screen() override
+    {
+        if (unmade_) {
+            unmade_->show_in(picture_request().screen);
+        }
+    }
     QImage& backing()
     {
         if (unmade_) {
@@ -102,24 +108,34 @@ private:
         const Placement at = place_picture(entry().display_mode, size.width(), size.height(),
                                            wanted_size().width(), wanted_size().height());
         if (!picture->is_null() && picture->opaque() && size == wanted_size() &&
-            at == Placement{0, 0, size.width(), size.height()}) {
-            if (!picture->at_natural_size()) {
-                show_unmade(picture);
-                return;
-            }
-            if (picture->natural().format() == QImage::Format_RGB32) {
-                unmade_.reset();
-                backing_ = picture->natural();
-                kept_ = backing_.rect();
+            at == Placement{0, 0, size.width(), size.height()} &&
+            (!picture->at_natural_size() || picture->natural().format() == QImage::Format_RGB32)) {
+            show_unmade(picture);
+            return;
+        }
+        // Any other picture is painted over the background colour: a new picture, drawn
+        // again when the screen's colours change. The old content is not made.
+        const DisplayMode mode = entry().display_mode;
+        const QColor background = to_qcolor(entry().back_colour);
+        if (!picture->is_null()) {
+            auto drawing = DecodedPicture::drawn(
+                picture, picture_request(),
+                [canvas = wanted_size(), mode, background](const QImage& natural) {
+                    QImage drawn(canvas, QImage::Format_RGB32);
+                    if (!drawn.isNull()) {
+                        QPainter painter(&drawn);
+                        paint_picture(painter, natural, mode, drawn.rect(), background);
+                    }
+                    return drawn;
+                });
+            if (!drawing->is_null()) {
+                show_unmade(std::move(drawing));
                 return;
             }
         }
-        // A transparent picture is painted over the background colour, so the old content is
-        // not made.
         unmade_.reset();
         QPainter painter(&backing());
-        paint_picture(painter, picture->natural(), entry().display_mode, backing_.rect(),
-                      to_qcolor(entry().back_colour));
+        paint_picture(painter, QImage(), mode, backing_.rect(), background);
     }
 
     QImage backing_;
@@ -181,6 +197,13 @@ ImageHandle load_image(const PictureBytes& bytes)
 void unload_image(ImageHandle handle)
 {
     handles().erase(handle);
+}
+
+void show_images_in(std::span<const std::uint8_t> screen)
+{
+    for (const auto& [handle, picture] : handles()) {
+        picture->show_in(screen);
+    }
 }
 
 // Canvases measure in pixels, so the canvas plays no part in the measure.

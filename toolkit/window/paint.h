@@ -31,6 +31,8 @@ class StretchedPicture {
 public:
     const QImage& at(const std::shared_ptr<const DecodedPicture>& picture, QSize device_size);
     const QImage& at(const QImage& frame, QSize device_size);
+    // The next paint stretches again: the picture is shown in other colours now.
+    void forget() { image_ = QImage(); }
 
 private:
     // Held so that its address stays its own; it keeps the picture's pixels alive until the box

@@ -44,6 +44,25 @@ public:
         update();
     }
     [[nodiscard]] const PictureBytes& picture() const { return bytes_; }
+    // The still and the frames in the colours of picture_request's screen, the frame on show
+    // at once: Qt's player gives it again; the other players, which turn their frames as they
+    // decode them, play again from the first. The still may have followed already, as a part
+    // of a picture that another control shows: what this box stretched of it goes anyway.
+    void follow_screen()
+    {
+        if (!still_) {
+            return;
+        }
+        still_->show_in(picture_request().screen);
+        stretched_.forget();
+        if (movie_) {
+            take_movie_frame();
+        } else if (!frame_.isNull()) {
+            frame_timer_.stop();
+            start_frames();
+        }
+        update();
+    }
 
 protected:
     // On a screen of another density the window repaints at once: the picture is brought to
@@ -158,6 +177,7 @@ public:
         }
         WidgetControl::set(property, value);
     }
+    void follow_screen() override { box().follow_screen(); }
 
 private:
     [[nodiscard]] PicBoxWidget& box() const { return *static_cast<PicBoxWidget*>(widget()); }

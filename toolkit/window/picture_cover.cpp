@@ -35,7 +35,7 @@ DecodeRequest picture_request()
 {
     Runtime& rt = runtime();
     if (!rt.screen_known) {
-        set_screen_profile(announced_screen_profile(max_profile_bytes));
+        follow_announced_screen();
     }
     return {picture_cover(), rt.screen_profile,
             rt.decode_threads > 0 ? rt.decode_threads : decoding_threads()};
@@ -46,10 +46,23 @@ bool set_screen_profile(std::span<const std::uint8_t> icc)
     Runtime& rt = runtime();
     rt.screen_known = true;
     const bool usable = describes_a_screen(icc);
+    const std::span<const std::uint8_t> profile = usable ? icc : icc.last(0);
+    if (std::ranges::equal(profile, rt.screen_profile)) {
+        return usable || icc.empty();
+    }
     // Copied first: the profile may be the window's own, and a request's span of it dies here.
-    std::vector<std::uint8_t> profile(usable ? icc.begin() : icc.end(), icc.end());
-    rt.screen_profile = std::move(profile);
+    std::vector<std::uint8_t> copy(profile.begin(), profile.end());
+    rt.screen_profile = std::move(copy);
+    for (const auto& [key, control] : rt.controls) {
+        control->follow_screen();
+    }
+    show_images_in(rt.screen_profile);
     return usable || icc.empty();
+}
+
+void follow_announced_screen()
+{
+    set_screen_profile(announced_screen_profile(main_window(), max_profile_bytes));
 }
 
 void set_decode_threads(int threads)
@@ -60,10 +73,12 @@ void set_decode_threads(int threads)
 
 std::shared_ptr<const DecodedPicture> decoded(const PictureBytes& bytes)
 {
+    const DecodeRequest request = picture_request();
     if (auto cached = bytes.cached_decode()) {
+        // Decoded while the window was on a screen of other colours, perhaps.
+        cached->show_in(request.screen);
         return cached;
     }
-    const DecodeRequest request = picture_request();
     if (bytes.size() >= busy_pointer_bytes) {
         show_busy_until_idle();
     }

@@ -32,6 +32,7 @@ void destroy_now(std::uint32_t window_id)
         return;
     }
     // Controls go first: they refer to widgets that the window owns.
+    rt.screen_watch.reset();
     rt.controls.clear();
     rt.redirects.clear();
     delete rt.window;
@@ -205,6 +206,8 @@ void load_window(const WindowLayout& window, std::span<const ControlEntry> contr
                                         .width = window.width,
                                         .height = window.height};
     rt.window = make_main_window(window);
+    rt.screen_watch =
+        std::make_unique<ScreenColoursWatch>(rt.window, [] { follow_announced_screen(); });
     if (!window.icon.empty()) {
         rt.window->setWindowIcon(QIcon(QPixmap::fromImage(resource_image(window.icon))));
     }

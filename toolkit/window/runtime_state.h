@@ -2,6 +2,7 @@
 // this.
 #pragma once
 
+#include "toolkit/platform/platform.h"
 #include "toolkit/window/window.h"
 
 #include <QApplication>
@@ -32,11 +33,13 @@ struct Runtime {
     std::vector<ControlRef> event_sources; // innermost event last
     std::string dropped_file;
     // The colours of the screen the window shows pictures on: the profile the desktop
-    // announces, read once before the first picture that shows it (the skin's pictures stay as
-    // drawn anyway), or none for sRGB; and the threads a decode for the window may use (0: the
-    // cores).
+    // announces for the monitor that holds the window, read before the first picture that
+    // shows it and again whenever the watch says it may have changed (the skin's pictures stay
+    // as drawn anyway), or none for sRGB; and the threads a decode for the window may use (0:
+    // the cores).
     std::vector<std::uint8_t> screen_profile;
     bool screen_known = false;
+    std::unique_ptr<ScreenColoursWatch> screen_watch;
     int decode_threads = 0;
 };
 

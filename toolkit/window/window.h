@@ -33,9 +33,13 @@ QSize picture_cover();
 // threads. Its screen profile lives with the window's state.
 DecodeRequest picture_request();
 // The window's screen, as its colour manager announces it or a test sets it: false where the
-// profile describes no screen, and the window's pictures are then turned for sRGB. Counts from
-// the next picture decoded.
+// profile describes no screen, and the window's pictures are then turned for sRGB. Every
+// picture shown is shown again in the new colours at once (a decode, if one is needed, runs
+// here and not in a paint); on the same colours nothing changes.
 bool set_screen_profile(std::span<const std::uint8_t> icc);
+// The profile that the colour manager announces for the monitor holding most of the window,
+// read again: the window's pictures follow it.
+void follow_announced_screen();
 // At most this many threads a decode for the window (0: the cores).
 void set_decode_threads(int threads);
 
@@ -59,6 +63,8 @@ public:
     virtual void set(Property property, const PropertyValue& value);
     // One change of place and size.
     virtual void place(int left, int top, int width, int height);
+    // Shows its pictures in the colours that picture_request names now.
+    virtual void follow_screen() {}
 
 protected:
     // Place and size of a control without a form: kept, never used.
@@ -91,5 +97,7 @@ void deliver_pending_events();
 std::function<void()>& event_pump();
 
 std::unique_ptr<Control> make_control(ControlRef ref, const ControlEntry& entry, QWidget* parent);
+// The pictures that image handles hold, shown in the screen's colours.
+void show_images_in(std::span<const std::uint8_t> screen);
 
 } // namespace tk

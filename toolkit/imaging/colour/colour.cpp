@@ -242,7 +242,7 @@ ColourStep::ColourStep(const ColourDescription& description, Stored stored,
     // pixels that a JPEG held at 1/8 shows; the step built last is kept for the next picture.
     struct Last {
         bool valid = false;
-        ColourDescription description;
+        std::shared_ptr<const ColourDescription> description;
         Stored stored = Stored::rgb;
         std::vector<std::uint8_t> screen;
         std::shared_ptr<void> transform;
@@ -254,11 +254,12 @@ ColourStep::ColourStep(const ColourDescription& description, Stored stored,
     const std::lock_guard lock(guard);
     const std::span<const std::uint8_t> screen = request.screen;
     const RgbPrimaries& p = description.primaries;
-    const RgbPrimaries& q = last.description.primaries;
-    if (!(last.valid && last.stored == stored &&
-          std::equal(screen.begin(), screen.end(), last.screen.begin(), last.screen.end()) &&
-          last.description.icc == description.icc && p.xy == q.xy && p.gamma == q.gamma &&
-          p.curve == q.curve)) {
+    const bool same_description =
+        last.valid && last.stored == stored && last.description->icc == description.icc &&
+        p.xy == last.description->primaries.xy && p.gamma == last.description->primaries.gamma &&
+        p.curve == last.description->primaries.curve;
+    if (!(same_description &&
+          std::equal(screen.begin(), screen.end(), last.screen.begin(), last.screen.end()))) {
         Transform transform = transform_for(description, stored, screen);
         const bool described = transform != nullptr;
         if (!transform) {
@@ -266,7 +267,8 @@ ColourStep::ColourStep(const ColourDescription& description, Stored stored,
             transform = transform_from_srgb(qrgb_layout, screen);
         }
         last = {true,
-                description,
+                same_description ? last.description
+                                 : std::make_shared<const ColourDescription>(description),
                 stored,
                 {screen.begin(), screen.end()},
                 std::shared_ptr<void>(transform.release(), TransformDeleter()),
@@ -274,6 +276,8 @@ ColourStep::ColourStep(const ColourDescription& description, Stored stored,
                 described && stored == Stored::grey};
     }
     transform_ = last.transform;
+    description_ = last.description;
+    grey_stored_ = stored == Stored::grey;
     described_ = last.described;
     grey_ = last.grey;
 }

@@ -71,6 +71,12 @@ public:
     [[nodiscard]] bool describes() const { return described_; }
     // False when apply leaves every number as it is: sRGB's numbers on an sRGB screen.
     [[nodiscard]] bool changes_numbers() const { return transform_ != nullptr; }
+    // The step for pictures of the same description into the colours of another request's
+    // screen.
+    [[nodiscard]] ColourStep for_screen(const DecodeRequest& request) const
+    {
+        return {*description_, grey_stored_ ? Stored::grey : Stored::rgb, request};
+    }
     // Turns the pixels of the image from the described colours (sRGB where the description
     // does not describe them) into the screen's, in place; alpha stays as it is. An image of
     // any other format comes back as Format_RGB32, or Format_ARGB32 where it has alpha. False
@@ -81,6 +87,10 @@ private:
     // Shared with the step built last, which the next picture of the same description takes
     // (a phone's photos carry one profile); none for sRGB's numbers on an sRGB screen.
     std::shared_ptr<void> transform_;
+    // What the file said, kept for a step into another screen's colours; shared like the
+    // transform.
+    std::shared_ptr<const ColourDescription> description_;
+    bool grey_stored_ = false;
     bool described_ = false;
     bool grey_ = false;
     int threads_ = 1;

@@ -41,10 +41,12 @@ bool png_chunks_within(std::span<const std::uint8_t> png);
 // decoders of pictures that are held whole leave the step for what is shown of them.
 struct StoredPicture {
     QImage image;
-    // Null when the numbers are the screen's already.
+    // Null when the numbers are the screen's already and the file's colours are gone (a deep
+    // or CMYK picture turned as it was decoded).
     std::shared_ptr<const ColourStep> colours;
 };
-// The step, kept for later where it changes any number.
+// The step, kept for later even where it changes no number: the picture may move to a screen
+// of other colours.
 StoredPicture stored_in(QImage image, const ColourStep& colours);
 // The picture in the screen's colours.
 QImage shown(StoredPicture picture);
