@@ -2,11 +2,13 @@
 // player drags it to a second monitor: how long the move takes (the picture decoded again
 // for the denser screen, before any paint) and how long each paint on the new screen takes.
 //
-// move_screen FILE [--runs N]
+// move_screen FILE [--runs N] [--profile ICC]
 // Runs on an off-screen desktop of two screens side by side, the right one at 200 %. Each run
 // deals the file afresh and moves the window across. Qt's off-screen platform keeps the
 // window at 200 % once it has been there, so only the first run deals at 100 % and decodes
-// the picture again on the way; the later ones time the paints at 200 % alone.
+// the picture again on the way; the later ones time the paints at 200 % alone. With a profile,
+// each run then has the screen announce it and take it away again, as a colour manager does
+// when it calibrates: each change is timed until the window has painted in the new colours.
 #include "bench/measure.h"
 #include "game/state.h"
 #include "ids/controls.h"
@@ -50,13 +52,23 @@ void two_screens()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--runs")) {
-        fail("usage: move_screen FILE [--runs N]");
+    std::string file;
+    int runs = 5;
+    tk::PictureBytes profile;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--runs" && i + 1 < argc) {
+            runs = std::atoi(argv[++i]);
+        } else if (arg == "--profile" && i + 1 < argc) {
+            profile = tk::read_file(argv[++i]);
+        } else if (file.empty() && arg.rfind("--", 0) != 0) {
+            file = arg;
+        } else {
+            fail("usage: move_screen FILE [--runs N] [--profile ICC]");
+        }
     }
-    const std::string file = argv[1];
-    const int runs = argc == 4 ? std::atoi(argv[3]) : 5;
-    if (runs < 1) {
-        fail("--runs needs a number of at least 1");
+    if (file.empty() || runs < 1) {
+        fail("usage: move_screen FILE [--runs N] [--profile ICC]");
     }
     two_screens();
     const std::string load_before = bench::load_average();
@@ -67,6 +79,7 @@ int main(int argc, char** argv)
     tk::process_events();
 
     std::vector<double> moves;
+    std::vector<double> changes;
     std::vector<double> longest;
     std::vector<double> all_paints;
     int first_held = 0; // of the first run, the one whose move decodes the picture again
@@ -94,6 +107,18 @@ int main(int argc, char** argv)
             first_held = held;
             first_held_after = tk::testing::held_reduction(ids::参考图片图片框);
         }
+        for (const std::span<const std::uint8_t> screen :
+             {profile.span(), std::span<const std::uint8_t>()}) {
+            if (profile.size() == 0) {
+                break;
+            }
+            const double start = bench::now_ms();
+            if (!tk::testing::set_screen_profile(screen)) {
+                fail("the profile describes no screen");
+            }
+            tk::testing::paint_times_ms([] { tk::process_events(); });
+            changes.push_back(bench::now_ms() - start);
+        }
         moves.push_back(took);
         longest.push_back(*std::max_element(paints.begin(), paints.end()));
         all_paints.insert(all_paints.end(), paints.begin(), paints.end());
@@ -113,6 +138,11 @@ int main(int argc, char** argv)
     std::printf("longest paint of all runs                   %9.2f ms\n",
                 *std::max_element(all_paints.begin(), all_paints.end()));
     std::printf("paints, all runs                            %9zu\n", all_paints.size());
+    if (!changes.empty()) {
+        std::printf("screen's colours changed, paints included:   %9.2f ms median, %.2f ms most"
+                    "   target <= 100 ms\n",
+                    bench::median(changes), *std::max_element(changes.begin(), changes.end()));
+    }
     std::printf("natural-size decodes                        %9llu\n",
                 static_cast<unsigned long long>(natural));
     return 0;

@@ -110,29 +110,30 @@ QImage DecodedPicture::natural() const
     return area_ == pixels.rect() ? pixels : window_onto(pixels, area_);
 }
 
-bool DecodedPicture::show_in(std::span<const std::uint8_t> screen) const
+void DecodedPicture::show_in(std::span<const std::uint8_t> screen) const
 {
     if (!whole_ || std::ranges::equal(screen, whole_->screen)) {
-        return false;
+        return;
     }
     const Whole& whole = *whole_;
-    const std::vector<std::uint8_t> old_screen = std::move(whole.screen);
-    whole.screen.assign(screen.begin(), screen.end());
-    const DecodeRequest request{whole.cover, whole.screen, whole.threads};
+    // The picture counts as shown in the new colours only once it is: a step that fails leaves
+    // it for the next change to try again.
+    std::vector<std::uint8_t> new_screen(screen.begin(), screen.end());
+    const DecodeRequest request{whole.cover, new_screen, whole.threads};
     if (whole.source) {
         whole.source->show_in(screen);
         QImage again = whole.draw(whole.source->natural());
-        if (again.size() == whole.natural) {
-            whole.image = std::move(again);
+        if (again.size() != whole.natural) {
+            return;
         }
+        whole.image = std::move(again);
     } else if (whole.colours) {
         whole.colours = std::make_shared<const ColourStep>(whole.colours->for_screen(request));
     } else if (whole.bytes) {
         ReducedImage again = decode_reduced(*whole.bytes, request);
         // The same bytes decoded before; should they fail now, the held pixels stay.
         if (again.image.isNull() || again.natural != whole.natural) {
-            whole.screen = old_screen;
-            return false;
+            return;
         }
         whole.image = std::move(again.image);
         whole.reduction = again.reduction;
@@ -140,13 +141,12 @@ bool DecodedPicture::show_in(std::span<const std::uint8_t> screen) const
         whole.evenly = again.evenly;
         whole.colours = std::move(again.colours);
     } else {
-        whole.screen = old_screen;
-        return false;
+        return;
     }
+    whole.screen = std::move(new_screen);
     if (!whole.natural_image.isNull()) {
         whole.natural_image = decoded_at_natural_size(whole);
     }
-    return true;
 }
 
 bool DecodedPicture::cover(QSize size) const

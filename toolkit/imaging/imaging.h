@@ -155,8 +155,8 @@ struct DecodedPicture {
     // From now on the picture and every part of it are shown in the colours of this screen
     // (an ICC profile; empty for sRGB): pixels still in the file's colours take another step,
     // others are decoded again from the bytes or drawn again from their source, here and not in
-    // a paint. Pixels made of no file stay as they are. True when the pixels shown change.
-    bool show_in(std::span<const std::uint8_t> screen) const;
+    // a paint. Pixels made of no file stay as they are.
+    void show_in(std::span<const std::uint8_t> screen) const;
     // True when every pixel is opaque (a picture held reduced always is).
     [[nodiscard]] bool opaque() const { return whole_ && !whole_->image.hasAlphaChannel(); }
     // How many times fewer pixels across and down the picture holds than it has (1: none fewer).

@@ -1,5 +1,4 @@
-// The colours of the screen, as the X server announces them for each monitor, and word when
-// they change.
+// The colours of each monitor, as the X server announces them, and word when they change.
 #include "toolkit/platform/platform.h"
 
 #include <QAbstractNativeEventFilter>
@@ -8,7 +7,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -50,7 +48,7 @@ struct FreeReply {
 };
 template <typename Reply> using ReplyOf = std::unique_ptr<Reply, FreeReply>;
 
-// Monitors past this many share the last one's property name lookups; no desktop has them.
+// The monitors whose profiles are watched; no desktop has more.
 constexpr int most_monitors = 16;
 
 xcb_connection_t* x_connection()
@@ -66,10 +64,29 @@ xcb_window_t root_of(xcb_connection_t* connection)
     return screen ? screen->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
+// True when the server lists monitors (RandR 1.5). Asked before any RandR request: libxcb
+// closes a connection that sends one to a server without the extension.
+bool lists_monitors(xcb_connection_t* connection)
+{
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
+    if (randr == nullptr || randr->present == 0) {
+        return false;
+    }
+    const ReplyOf<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
+        connection, xcb_randr_query_version(connection, 1, 5), nullptr));
+    return version && (version->major_version > 1 ||
+                       (version->major_version == 1 && version->minor_version >= 5));
+}
+
 // The monitors in the X server's order (RandR's, which Xinerama's follows); none where the
 // server has no RandR 1.5.
 std::vector<QRect> x_monitors(xcb_connection_t* connection, xcb_window_t root)
 {
+    // The program has one connection to the X server, for its whole life.
+    static const bool listed = lists_monitors(connection);
+    if (!listed) {
+        return {};
+    }
     const ReplyOf<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
         connection, xcb_randr_get_monitors(connection, root, 1), nullptr));
     std::vector<QRect> monitors;
@@ -123,7 +140,7 @@ std::vector<std::uint8_t> announced_screen_profile(const QWidget* window, std::s
         return {};
     }
     const xcb_window_t root = root_of(connection);
-    const int monitor = std::min(window_monitor(connection, root, window), most_monitors - 1);
+    const int monitor = window_monitor(connection, root, window);
     const xcb_atom_t atom = atom_named(connection, screen_profile_property(monitor));
     if (root == XCB_WINDOW_NONE || atom == XCB_ATOM_NONE) {
         return {};
@@ -157,17 +174,27 @@ struct ScreenColoursWatch::Watching final : QObject, QAbstractNativeEventFilter 
             return;
         }
         root = root_of(connection);
-        for (int i = 0; i < most_monitors; ++i) {
-            profiles[static_cast<std::size_t>(i)] =
-                atom_named(connection, screen_profile_property(i));
+        // Asked all at once: one round trip, not one a monitor, while the window starts.
+        std::array<xcb_intern_atom_cookie_t, most_monitors> asked{};
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            const std::string name = screen_profile_property(static_cast<int>(i));
+            asked[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()),
+                                       name.data());
         }
-        // Added to whatever Qt itself selects on the root window for this connection.
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            const ReplyOf<xcb_intern_atom_reply_t> atom(
+                xcb_intern_atom_reply(connection, asked[i], nullptr));
+            profiles[i] = atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+        }
+        // Added to whatever Qt itself selects on the root window for this connection, which
+        // a mask set without knowing it would replace.
         const ReplyOf<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
             connection, xcb_get_window_attributes(connection, root), nullptr));
-        const std::uint32_t mask =
-            (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(connection);
+        if (attributes && (attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE) == 0) {
+            const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+            xcb_flush(connection);
+        }
         monitor = window_monitor(connection, root, window);
         qGuiApp->installNativeEventFilter(this);
         window->installEventFilter(this);
@@ -214,7 +241,8 @@ struct ScreenColoursWatch::Watching final : QObject, QAbstractNativeEventFilter 
     void call_back()
     {
         const int now = window_monitor(connection, root, window);
-        if (now == monitor && !profile_changed && !screens_changed()) {
+        const bool other_screens = screens_changed();
+        if (now == monitor && !profile_changed && !other_screens) {
             return;
         }
         monitor = now;

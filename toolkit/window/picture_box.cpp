@@ -46,8 +46,9 @@ public:
     [[nodiscard]] const PictureBytes& picture() const { return bytes_; }
     // The still and the frames in the colours of picture_request's screen, the frame on show
     // at once: Qt's player gives it again; the other players, which turn their frames as they
-    // decode them, play again from the first. The still may have followed already, as a part
-    // of a picture that another control shows: what this box stretched of it goes anyway.
+    // decode them, play again from the first while they play (an animation that has ended keeps
+    // its last frame). The still may have followed already, as a part of a picture that another
+    // control shows: what this box stretched of it goes anyway.
     void follow_screen()
     {
         if (!still_) {
@@ -57,7 +58,7 @@ public:
         stretched_.forget();
         if (movie_) {
             take_movie_frame();
-        } else if (!frame_.isNull()) {
+        } else if (frames_) {
             frame_timer_.stop();
             start_frames();
         }

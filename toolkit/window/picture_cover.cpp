@@ -17,6 +17,12 @@ namespace {
 // Files of this size and more take long enough to decode for the player to notice.
 constexpr std::size_t busy_pointer_bytes = std::size_t{1} << 20;
 
+// The profile, where it describes a screen; none for sRGB otherwise.
+std::vector<std::uint8_t> usable_screen(std::vector<std::uint8_t> icc)
+{
+    return describes_a_screen(icc) ? std::move(icc) : std::vector<std::uint8_t>{};
+}
+
 } // namespace
 
 QSize picture_cover()
@@ -35,7 +41,10 @@ DecodeRequest picture_request()
 {
     Runtime& rt = runtime();
     if (!rt.screen_known) {
-        follow_announced_screen();
+        // Before any picture is shown: nothing to show again.
+        rt.screen_known = true;
+        rt.screen_profile =
+            usable_screen(announced_screen_profile(main_window(), max_profile_bytes));
     }
     return {picture_cover(), rt.screen_profile,
             rt.decode_threads > 0 ? rt.decode_threads : decoding_threads()};
@@ -45,6 +54,10 @@ bool set_screen_profile(std::span<const std::uint8_t> icc)
 {
     Runtime& rt = runtime();
     rt.screen_known = true;
+    // Compared before lcms2 reads it: a colour manager announces the same profile again often.
+    if (std::ranges::equal(icc, rt.screen_profile)) {
+        return true;
+    }
     const bool usable = describes_a_screen(icc);
     const std::span<const std::uint8_t> profile = usable ? icc : icc.last(0);
     if (std::ranges::equal(profile, rt.screen_profile)) {

@@ -1,5 +1,4 @@
-// Which monitor's colours the window takes: the one that holds most of it, named by its place
-// in the X server's order.
+// Which monitor's colours the window takes: the one holding most of it, by the server's order.
 #include "toolkit/platform/platform.h"
 
 #include <gtest/gtest.h>
