@@ -58,6 +58,13 @@ void handle_picture_drop()
     take_chosen_file();
 }
 
+// A picture pasted, or dropped as data, has no file: it is dealt, and the dialog's file name
+// stays as it was.
+void handle_picture_data()
+{
+    take_picture(tk::picture_data());
+}
+
 void handle_reference_release()
 {
     take_picture(built_in_picture());

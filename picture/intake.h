@@ -30,6 +30,8 @@ void cut_pieces();
 void handle_reference_press();
 // A file dropped on the window: taken as if confirmed in the dialog.
 void handle_picture_drop();
+// A picture pasted, or dropped as data: dealt as a dropped file's bytes.
+void handle_picture_data();
 // The reference picture's right release: the built-in picture again.
 void handle_reference_release();
 

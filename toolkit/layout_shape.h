@@ -108,6 +108,8 @@ struct WindowLayout {
     std::span<const std::uint8_t> first_picture{};
     CloseHandler on_close_request = nullptr;
     Handler on_file_drop = nullptr; // a file dropped on the window; see dropped_file_name
+    // A picture pasted, or dropped as data, on the window; see picture_data.
+    Handler on_picture_data = nullptr;
     // The largest size at which the window shows a whole picture (a picture shown in pieces
     // counts at the size of all its pieces together). Pictures are decoded with no more detail
     // than covers it on the screen; 0 x 0 keeps every picture at its natural size.

@@ -116,6 +116,9 @@ PictureBytes read_file(std::string_view name);
 // Inside the window's file-drop handler: the full path of the file dropped on the window
 // (window/runtime.cpp).
 std::string dropped_file_name();
+// Inside the window's picture-data handler: the bytes of the picture pasted on the window, or
+// dropped on it as data (window/runtime.cpp).
+PictureBytes picture_data();
 
 // Decoded pictures and canvases: window/canvas.cpp.
 using ImageHandle = std::uint32_t; // 0 = none

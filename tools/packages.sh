@@ -7,7 +7,7 @@ build_packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-tr
                 libavif-dev libwebp-dev libjxl-dev liblcms2-dev)
 # The end-to-end tests run the program as on a GNOME desktop, where Debian's Qt (which recommends
 # qt6-gtk-platformtheme) loads its GTK 3 platform theme; lint.sh lists and searches with git.
-test_packages=(libgtest-dev libsm-dev xvfb xauth xdotool x11-utils imagemagick
+test_packages=(libgtest-dev libsm-dev xvfb xauth xdotool x11-utils xclip imagemagick
                python3 qt6-gtk-platformtheme desktop-file-utils appstream git
                clang clang-format clang-tidy libclang-rt-14-dev)
 # CPack reads the program's library dependencies with file and dpkg-shlibdeps; lintian checks

@@ -147,6 +147,7 @@ const tk::WindowLayout window{
     .first_picture = assets::built_in_picture,
     .on_close_request = handle_close_request,
     .on_file_drop = picture::handle_picture_drop,
+    .on_picture_data = picture::handle_picture_data,
     // The board, where the tiles and the finished picture lie.
     .picture_width = tiles_across * tile_size,
     .picture_height = tiles_down * tile_size};

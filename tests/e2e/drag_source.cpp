@@ -2,11 +2,13 @@
 // starts a drag carrying what its command line names, as another X client would.
 //
 // Usage: tavelin_drag_source ITEM...   where ITEM is a path (a local file's URL), a URL
-// written out with "url:", or "text:" followed by plain text. The window is titled
+// written out with "url:", "text:" followed by plain text, or "data:TYPE:PATH" for the bytes
+// of a file offered as data of a MIME type. The window is titled
 // "drag source"; once the drag is over it prints "dropped" or "refused", and ends soon
 // after.
 #include <QApplication>
 #include <QDrag>
+#include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
@@ -35,6 +37,11 @@ protected:
         for (const QString& item : items_) {
             if (item.startsWith(QStringLiteral("text:"))) {
                 carried->setText(item.mid(5));
+            } else if (item.startsWith(QStringLiteral("data:"))) {
+                const qsizetype colon = item.indexOf(QLatin1Char(':'), 5);
+                QFile file(item.mid(colon + 1));
+                file.open(QIODevice::ReadOnly);
+                carried->setData(item.mid(5, colon - 5), file.readAll());
             } else if (item.startsWith(QStringLiteral("url:"))) {
                 urls.push_back(QUrl(item.mid(4)));
             } else {

@@ -1,9 +1,11 @@
-"""End-to-end: files dragged from another X client and dropped onto the window."""
+"""End-to-end: files, and picture data, dragged from another X client and dropped onto the
+window."""
 
 import os
 import subprocess
 
 import desktop
+import paste_a_picture as paste
 import pick_picture_through_dialog as pick
 from desktop import Pending, check
 
@@ -78,6 +80,14 @@ def test(program, source_program, source_dir):
                          lambda: pick.reference_shows_grid(app), timeout=5)
         desktop.wait_for("grid squares on the board", lambda: pick.board_shows_grid(app),
                          timeout=5)
+
+        # A picture offered as data, as image editors drag it, is taken as a dropped file is.
+        reversed_png = desk.test_path("reversed grid.png")
+        paste.write_grid_png(reversed_png, paste.REVERSED)
+        seen = drag(desk, app, source_program, "data:image/png:" + reversed_png)
+        check(seen == "dropped", f"a drop of PNG data was {seen or 'not answered'}")
+        desktop.wait_for("the dropped PNG data in the reference",
+                         lambda: pick.reference_shows_grid(app, paste.REVERSED), timeout=5)
 
         app.press_key("Escape")
         code = app.wait_exit()

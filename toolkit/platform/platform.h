@@ -7,7 +7,8 @@
 //    next, and the busy pointer while a long decode runs;
 //  - the ICC profile of the colours of the monitor that holds the window, where the X server
 //    announces one, and word when it may have changed;
-//  - which drags may drop: a single local file, and nothing while a dialog is open;
+//  - which drags may drop: a single local file or picture data, and nothing while a dialog is
+//    open; what the clipboard offers, read without holding the event loop;
 //  - modal message boxes and the open-file dialog over a parent window;
 //  - behind the face the handlers see (toolkit/toolkit.h): the clock, random numbers, the
 //    program's folder and whole-file reading.
@@ -83,9 +84,49 @@ private:
     std::unique_ptr<Watching> watching_;
 };
 
+// The largest file, or picture handed over otherwise, that the program reads.
+inline constexpr std::int64_t max_file_size = 256LL * 1024 * 1024;
+
 // The full path of the file that a drag carries when it carries exactly one local file
 // (not a folder) and no modal dialog or message box is open; empty for anything else.
 std::string droppable_file(const QMimeData* drag);
+// The type of the picture data that a drag carries, the best it offers, where it carries no
+// file to drop and no modal dialog or message box is open; empty for anything else.
+std::string droppable_picture_type(const QMimeData* drag);
+
+// Of the types a clipboard or a drag offers: the picture type taken first (GIF, then PNG, the
+// photo formats, JPEG, BMP, ICO, PCX, Qt's own image), empty for none; the type of a list of
+// copied files (text/uri-list, GNOME's x-special/gnome-copied-files), empty for none; whether
+// it offers text.
+std::string best_picture_type(const std::vector<std::string>& offered);
+std::string file_list_type(const std::vector<std::string>& offered);
+bool offers_text(const std::vector<std::string>& offered);
+// The local files of a list of copied files, in its order, as full paths; remote addresses and
+// anything else left out.
+std::vector<std::string> local_files(std::string_view list);
+
+// What the clipboard offers the window: a picture's bytes as its owner gives them, copied
+// files, text only, or nothing it can take (no owner, no answer in time, too many bytes).
+struct ClipboardOffer {
+    enum class Kind : std::uint8_t { nothing, picture, files, text };
+    Kind kind = Kind::nothing;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::string> files;
+};
+// Reads the clipboard while the event loop runs: asks its owner what it offers, then for the
+// best picture type, else the list of copied files, and calls back once from the event loop,
+// at the latest when the timeout has passed. Destroyed first, it calls back never.
+class ClipboardReading {
+public:
+    ClipboardReading(std::size_t limit, int timeout_ms, std::function<void(ClipboardOffer)> done);
+    ~ClipboardReading();
+    ClipboardReading(const ClipboardReading&) = delete;
+    ClipboardReading& operator=(const ClipboardReading&) = delete;
+
+private:
+    struct Talk;
+    std::unique_ptr<Talk> talk_;
+};
 
 // An application-modal message box with one OK button over the parent (which may be null);
 // the icon as the toolkit's message flags name it.

@@ -1,4 +1,5 @@
 // The clock, random numbers, the program's folder and whole-file reading.
+#include "toolkit/platform/platform.h"
 #include "toolkit/platform/seam.h"
 #include "toolkit/toolkit.h"
 
@@ -15,8 +16,6 @@
 namespace tk {
 
 namespace {
-
-constexpr std::int64_t max_file_size = 256LL * 1024 * 1024;
 
 std::mt19937& generator()
 {

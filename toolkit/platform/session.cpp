@@ -130,4 +130,17 @@ std::string droppable_file(const QMimeData* drag)
     return QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString();
 }
 
+std::string droppable_picture_type(const QMimeData* drag)
+{
+    if (drag == nullptr || QApplication::activeModalWidget() != nullptr ||
+        !droppable_file(drag).empty()) {
+        return {};
+    }
+    std::vector<std::string> offered;
+    for (const QString& type : drag->formats()) {
+        offered.push_back(type.toStdString());
+    }
+    return best_picture_type(offered);
+}
+
 } // namespace tk

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
@@ -30,7 +31,7 @@ public:
         setWindowTitle(QString::fromUtf8(layout.title));
         setFocusPolicy(Qt::StrongFocus);
         // The controls take no drops, so a drop anywhere on the window comes here.
-        setAcceptDrops(layout.on_file_drop != nullptr);
+        setAcceptDrops(layout.on_file_drop != nullptr || layout.on_picture_data != nullptr);
     }
 
 protected:
@@ -51,25 +52,39 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
-    // The pointer shows whether a drag may drop: only a single local file may.
+    // The pointer shows whether a drag may drop: only a single local file, or picture data,
+    // may.
     void dragEnterEvent(QDragEnterEvent* event) override
     {
-        if (droppable_file(event->mimeData()).empty()) {
-            event->ignore();
+        const Runtime& rt = runtime();
+        const QMimeData* drag = event->mimeData();
+        if ((rt.layout.on_file_drop && !droppable_file(drag).empty()) ||
+            (rt.layout.on_picture_data && !droppable_picture_type(drag).empty())) {
+            event->acceptProposedAction();
             return;
         }
-        event->acceptProposedAction();
+        event->ignore();
     }
+    // The handlers run from the event loop, after the drag's source has had its answer.
     void dropEvent(QDropEvent* event) override
     {
-        std::string name = droppable_file(event->mimeData());
-        if (name.empty()) {
+        const QMimeData* drag = event->mimeData();
+        if (std::string name = droppable_file(drag); !name.empty()) {
+            event->acceptProposedAction();
+            QTimer::singleShot(0, this, [name = std::move(name)] { raise_file_drop(name); });
+            return;
+        }
+        const std::string type = droppable_picture_type(drag);
+        const QByteArray given =
+            type.empty() ? QByteArray() : drag->data(QString::fromStdString(type));
+        if (given.isEmpty() || given.size() > max_file_size) {
             event->ignore();
             return;
         }
         event->acceptProposedAction();
-        // The handler runs from the event loop, after the drag's source has had its answer.
-        QTimer::singleShot(0, this, [name = std::move(name)] { raise_file_drop(name); });
+        PictureBytes bytes(reinterpret_cast<const std::uint8_t*>(given.constData()),
+                           static_cast<std::size_t>(given.size()));
+        QTimer::singleShot(0, this, [bytes = std::move(bytes)] { raise_picture_data(bytes); });
     }
     // Esc and the window system's close command.
     void closeEvent(QCloseEvent* event) override
@@ -96,19 +111,6 @@ public:
     }
 
 private:
-    static void raise_file_drop(const std::string& name)
-    {
-        Runtime& rt = runtime();
-        if (!rt.window || !rt.layout.on_file_drop) {
-            return;
-        }
-        rt.dropped_file = name;
-        rt.event_sources.push_back({rt.layout.id, rt.layout.self_control});
-        rt.layout.on_file_drop();
-        rt.event_sources.pop_back();
-        rt.dropped_file.clear();
-    }
-
     Resource background_picture_;
     std::optional<QImage> background_;
 };
@@ -160,6 +162,32 @@ void answer_session_manager(QSessionManager& manager)
         manager.cancel();
     }
     manager.release();
+}
+
+void raise_file_drop(const std::string& name)
+{
+    Runtime& rt = runtime();
+    if (!rt.window || !rt.layout.on_file_drop) {
+        return;
+    }
+    rt.dropped_file = name;
+    rt.event_sources.push_back({rt.layout.id, rt.layout.self_control});
+    rt.layout.on_file_drop();
+    rt.event_sources.pop_back();
+    rt.dropped_file.clear();
+}
+
+void raise_picture_data(const PictureBytes& bytes)
+{
+    Runtime& rt = runtime();
+    if (!rt.window || !rt.layout.on_picture_data) {
+        return;
+    }
+    rt.picture_data = bytes;
+    rt.event_sources.push_back({rt.layout.id, rt.layout.self_control});
+    rt.layout.on_picture_data();
+    rt.event_sources.pop_back();
+    rt.picture_data = {};
 }
 
 QWidget* make_main_window(const WindowLayout& layout)

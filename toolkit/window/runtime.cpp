@@ -33,6 +33,7 @@ void destroy_now(std::uint32_t window_id)
     }
     // Controls go first: they refer to widgets that the window owns.
     rt.screen_watch.reset();
+    rt.paste_keys.reset();
     rt.controls.clear();
     rt.redirects.clear();
     delete rt.window;
@@ -124,6 +125,11 @@ std::string dropped_file_name()
     return runtime().dropped_file;
 }
 
+PictureBytes picture_data()
+{
+    return runtime().picture_data;
+}
+
 void redirect_events(ControlRef source, ControlRef target)
 {
     const Control* from = find_control(source);
@@ -208,6 +214,7 @@ void load_window(const WindowLayout& window, std::span<const ControlEntry> contr
     rt.window = make_main_window(window);
     rt.screen_watch =
         std::make_unique<ScreenColoursWatch>(rt.window, [] { follow_announced_screen(); });
+    rt.paste_keys = make_paste_keys();
     if (!window.icon.empty()) {
         rt.window->setWindowIcon(QIcon(QPixmap::fromImage(resource_image(window.icon))));
     }

@@ -32,6 +32,8 @@ struct Runtime {
     std::map<std::uint64_t, ControlRef> redirects;
     std::vector<ControlRef> event_sources; // innermost event last
     std::string dropped_file;
+    PictureBytes picture_data; // while the picture-data handler runs
+    std::unique_ptr<QObject> paste_keys;
     // The colours of the screen the window shows pictures on: the profile the desktop
     // announces for the monitor that holds the window, read before the first picture that
     // shows it and again whenever the watch says it may have changed (the skin's pictures stay
@@ -51,5 +53,12 @@ std::unique_ptr<Control> make_main_window_control(ControlRef ref, const ControlE
                                                   QWidget* window);
 // An X session manager's request for the program's data, answered.
 void answer_session_manager(QSessionManager& manager);
+// The window's file-drop and picture-data handlers, run as the window's events.
+void raise_file_drop(const std::string& name);
+void raise_picture_data(const PictureBytes& bytes);
+// Takes the paste keys (Ctrl+V, Shift+Insert) anywhere in the window while it lives: the
+// picture, or the first picture file, that the clipboard offers goes to the handlers; text
+// goes on to the control that has the focus, as if nothing had come between.
+std::unique_ptr<QObject> make_paste_keys();
 
 } // namespace tk
