@@ -1,13 +1,14 @@
-// A clipboard owner that misbehaves, for the end-to-end tests: "silent" takes the clipboard and
-// never answers; "huge" offers image/png and, asked for it, announces increments larger than any
-// picture, then sends none. Prints "owner" once it owns the clipboard; ends when killed or when
-// another client takes the clipboard.
+// Clipboard owners that misbehave, for the end-to-end tests: silent, or announcing too much.
+//
+// "silent" takes the clipboard and never answers; "huge" offers image/png and, asked for it,
+// announces increments larger than any picture, then sends none. Prints "owner" once it owns
+// the clipboard; ends when killed or when another client takes the clipboard.
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 namespace {

@@ -3,6 +3,7 @@ owners of our own that misbehave): picture data keeps its profile, its orientati
 animation; copied files are taken as dropped files; text, a remote address, an owner that never
 answers and one that would send too much leave the board as it was."""
 
+import os
 import struct
 import subprocess
 import time
@@ -85,6 +86,13 @@ def _pending(offered):
     raise Pending(f"the clipboard offers {offered}")
 
 
+def built_in_shown(app, built_in):
+    distance = picking.reference_distance(app, built_in)
+    if distance > picking.SAME_PICTURE:
+        raise Pending(f"the reference differs from the built-in picture by {distance:.1f}")
+    return True
+
+
 def reference_stays(app, colours, seconds=1.0):
     """The reference picture still shows the grid of these colours after a while."""
     time.sleep(seconds)
@@ -94,7 +102,9 @@ def reference_stays(app, colours, seconds=1.0):
         check(False, f"the reference changed: {change}")
 
 
-def test(program, owner_program, make_profile):
+def test(program, owner_program, make_profile, source_dir):
+    built_in = desktop.load_picture(
+        os.path.join(source_dir, "assets", "built_in_picture.jpg")).block_means(7, 7)
     with desktop.Desktop() as desk:
         grid_bmp = desk.test_path("grid.bmp")
         picking.write_grid_bmp(grid_bmp)
@@ -147,7 +157,13 @@ def test(program, owner_program, make_profile):
                 clipboard.own(owner_program, mode)
                 started = time.monotonic()
                 app.press_key("ctrl+v")
-                reference_stays(app, REVERSED, seconds=2.2)
+                # The window answers while the owner does not: a right click brings the
+                # built-in picture back at once, and it stays.
+                app.click(*picking.REFERENCE_CENTRE, button=3)
+                desktop.wait_for("the built-in picture while the owner keeps silent",
+                                 lambda: built_in_shown(app, built_in), timeout=0.7)
+                time.sleep(max(0.0, 2.2 - (time.monotonic() - started)))
+                built_in_shown(app, built_in)
                 # Answering again after the owner was given up.
                 clipboard.offer("image/png", p3_png)
                 app.press_key("ctrl+v")

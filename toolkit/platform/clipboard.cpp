@@ -1,5 +1,6 @@
 // What the clipboard offers, read from its owner without holding the event loop.
 #include "toolkit/platform/platform.h"
+#include "toolkit/platform/x_replies.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -74,8 +76,10 @@ std::string best_picture_type(const std::vector<std::string>& offered)
 std::string file_list_type(const std::vector<std::string>& offered)
 {
     for (const std::string_view wanted : file_types) {
-        if (std::ranges::find(offered, wanted) != offered.end()) {
-            return std::string(wanted);
+        const auto found = std::ranges::find_if(
+            offered, [wanted](const std::string& type) { return lower(type) == wanted; });
+        if (found != offered.end()) {
+            return *found;
         }
     }
     return {};
@@ -125,11 +129,6 @@ bool offers_text(const std::vector<std::string>& offered)
 
 #if QT_CONFIG(xcb)
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename Reply> using ReplyOf = std::unique_ptr<Reply, FreeReply>;
 
 xcb_atom_t atom_of(xcb_connection_t* connection, std::string_view name)
 {
@@ -181,13 +180,6 @@ struct ClipboardReading::Talk final : QObject, QAbstractNativeEventFilter {
     Talk(const Talk&) = delete;
     Talk& operator=(const Talk&) = delete;
 
-    static xcb_connection_t* x_connection()
-    {
-        const auto* x11 =
-            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        return x11 ? x11->connection() : nullptr;
-    }
-
     void ask(xcb_atom_t target)
     {
         asked = target;
@@ -209,10 +201,19 @@ struct ClipboardReading::Talk final : QObject, QAbstractNativeEventFilter {
             if (notify->requestor != requestor) {
                 return false;
             }
-            if (notify->property == XCB_ATOM_NONE) {
-                finish({});
-            } else {
+            // Only the answer to what was last asked counts, once.
+            if (notify->selection != clipboard || notify->target != asked || incremental) {
+                return true;
+            }
+            if (notify->property != XCB_ATOM_NONE) {
                 take_property();
+            } else if (asked == targets) {
+                // No owner, or one that names no types: what it has may be text all the same.
+                ClipboardOffer offer;
+                offer.text = true;
+                finish(std::move(offer));
+            } else {
+                finish({});
             }
             return true;
         }
@@ -234,7 +235,10 @@ struct ClipboardReading::Talk final : QObject, QAbstractNativeEventFilter {
     // next increment (an empty one ends them).
     void take_property()
     {
-        const std::size_t room = limit - std::min(limit, bytes.size());
+        // A list of types needs no more than a few hundred; a longer one is cut.
+        constexpr std::size_t most_type_bytes = 4096;
+        const bool types = asked == targets;
+        const std::size_t room = types ? most_type_bytes : limit - std::min(limit, bytes.size());
         const auto words = static_cast<std::uint32_t>(room / 4 + 1);
         const ReplyOf<xcb_get_property_reply_t> reply(
             xcb_get_property_reply(connection,
@@ -247,9 +251,11 @@ struct ClipboardReading::Talk final : QObject, QAbstractNativeEventFilter {
             return;
         }
         const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply.get()));
-        const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+        const auto length =
+            std::min(room, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
         if (!incremental && reply->type == incr) {
-            // The owner's size comes first, at least as large as what follows.
+            // The owner's size comes first: a lower bound of what follows, which the limit
+            // counts against too.
             std::uint32_t announced = 0;
             if (length >= 4) {
                 std::copy_n(data, 4, reinterpret_cast<std::uint8_t*>(&announced));
@@ -260,11 +266,21 @@ struct ClipboardReading::Talk final : QObject, QAbstractNativeEventFilter {
             }
             return;
         }
-        if (reply->bytes_after != 0 || length > room) {
+        if (types && (reply->type != XCB_ATOM_ATOM || reply->format != 32)) {
+            finish({});
+            return;
+        }
+        if (!types && (reply->bytes_after != 0 || length > room)) {
             finish({}); // more than the limit
             return;
         }
-        bytes.insert(bytes.end(), data, data + length);
+        // Within the limit, but memory may still run short; the event filter lets nothing out.
+        try {
+            bytes.insert(bytes.end(), data, data + length);
+        } catch (const std::bad_alloc&) {
+            finish({});
+            return;
+        }
         if (incremental && length != 0) {
             return;
         }
@@ -279,6 +295,7 @@ struct ClipboardReading::Talk final : QObject, QAbstractNativeEventFilter {
             return;
         }
         ClipboardOffer offer;
+        offer.text = text;
         if (!file_list.empty()) {
             offer.kind = ClipboardOffer::Kind::files;
             offer.files = local_files(
@@ -298,6 +315,9 @@ struct ClipboardReading::Talk final : QObject, QAbstractNativeEventFilter {
         std::vector<xcb_atom_t> atoms(count);
         std::copy_n(bytes.data(), count * sizeof(xcb_atom_t),
                     reinterpret_cast<std::uint8_t*>(atoms.data()));
+        std::erase(atoms, xcb_atom_t{XCB_ATOM_NONE});
+        std::ranges::sort(atoms);
+        atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
         for (const xcb_atom_t atom : atoms) {
             cookies.push_back(xcb_get_atom_name(connection, atom));
         }
@@ -310,6 +330,7 @@ struct ClipboardReading::Talk final : QObject, QAbstractNativeEventFilter {
                                                       xcb_get_atom_name_name_length(name.get())))
                                     : std::string());
         }
+        text = offers_text(names);
         std::string wanted = best_picture_type(names);
         if (wanted.empty()) {
             file_list = file_list_type(names);
@@ -317,8 +338,7 @@ struct ClipboardReading::Talk final : QObject, QAbstractNativeEventFilter {
         }
         if (wanted.empty()) {
             ClipboardOffer offer;
-            offer.kind =
-                offers_text(names) ? ClipboardOffer::Kind::text : ClipboardOffer::Kind::nothing;
+            offer.text = text;
             finish(std::move(offer));
             return;
         }
@@ -353,17 +373,27 @@ struct ClipboardReading::Talk final : QObject, QAbstractNativeEventFilter {
     xcb_atom_t asked = XCB_ATOM_NONE;
     std::string file_list; // the type of a list of files asked for; empty for a picture
     std::vector<std::uint8_t> bytes;
+    bool text = false; // the owner offers text too
     bool incremental = false;
     bool finished = false;
 };
 #else
-struct ClipboardReading::Talk {
+struct ClipboardReading::Talk final : QObject {
     Talk(std::size_t, int, std::function<void(ClipboardOffer)> then)
     {
-        QTimer::singleShot(0, [then = std::move(then)] { then({}); });
+        QTimer::singleShot(0, this, [then = std::move(then)] { then({}); });
     }
 };
 #endif
+
+bool ClipboardReading::possible()
+{
+#if QT_CONFIG(xcb)
+    return x_connection() != nullptr;
+#else
+    return false;
+#endif
+}
 
 ClipboardReading::ClipboardReading(std::size_t limit, int timeout_ms,
                                    std::function<void(ClipboardOffer)> done)

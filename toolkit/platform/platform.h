@@ -86,6 +86,9 @@ private:
 
 // The largest file, or picture handed over otherwise, that the program reads.
 inline constexpr std::int64_t max_file_size = 256LL * 1024 * 1024;
+// The first bytes of a file that read_file would read, at most count; empty where it would
+// read none.
+std::vector<std::uint8_t> read_file_start(std::string_view name, std::size_t count);
 
 // The full path of the file that a drag carries when it carries exactly one local file
 // (not a folder) and no modal dialog or message box is open; empty for anything else.
@@ -106,18 +109,22 @@ bool offers_text(const std::vector<std::string>& offered);
 std::vector<std::string> local_files(std::string_view list);
 
 // What the clipboard offers the window: a picture's bytes as its owner gives them, copied
-// files, text only, or nothing it can take (no owner, no answer in time, too many bytes).
+// files, or nothing it can take (no owner, no answer in time, too many bytes); and whether it
+// offers text.
 struct ClipboardOffer {
-    enum class Kind : std::uint8_t { nothing, picture, files, text };
+    enum class Kind : std::uint8_t { nothing, picture, files };
     Kind kind = Kind::nothing;
     std::vector<std::uint8_t> bytes;
     std::vector<std::string> files;
+    bool text = false; // it offers text too, or may: an owner that names no types
 };
 // Reads the clipboard while the event loop runs: asks its owner what it offers, then for the
 // best picture type, else the list of copied files, and calls back once from the event loop,
 // at the latest when the timeout has passed. Destroyed first, it calls back never.
 class ClipboardReading {
 public:
+    // False where the platform is no X11: there is nothing to read the clipboard with.
+    static bool possible();
     ClipboardReading(std::size_t limit, int timeout_ms, std::function<void(ClipboardOffer)> done);
     ~ClipboardReading();
     ClipboardReading(const ClipboardReading&) = delete;

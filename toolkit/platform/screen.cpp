@@ -1,5 +1,6 @@
 // The colours of each monitor, as the X server announces them, and word when they change.
 #include "toolkit/platform/platform.h"
+#include "toolkit/platform/x_replies.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QEvent>
@@ -43,20 +44,8 @@ std::string screen_profile_property(int monitor)
 #if QT_CONFIG(xcb)
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename Reply> using ReplyOf = std::unique_ptr<Reply, FreeReply>;
-
 // The monitors whose profiles are watched; no desktop has more.
 constexpr int most_monitors = 16;
-
-xcb_connection_t* x_connection()
-{
-    const auto* x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_window_t root_of(xcb_connection_t* connection)
 {

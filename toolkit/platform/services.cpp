@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -68,20 +69,22 @@ std::string run_directory()
     return folder;
 }
 
-PictureBytes read_file(std::string_view name)
+namespace {
+
+// The first bytes of a file, at most count: only of a regular file of bounded size, opened
+// without blocking, so that a FIFO or a device never holds the window.
+std::vector<std::uint8_t> read_start(std::string_view name, std::size_t count)
 {
     const std::string path(name);
-    // Non-blocking, so that a FIFO or a device never holds the window; only a
-    // regular file of bounded size is read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         return {};
     }
-    PictureBytes result;
+    std::vector<std::uint8_t> bytes;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
         info.st_size <= max_file_size) {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+        bytes.resize(std::min(count, static_cast<std::size_t>(info.st_size)));
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
@@ -91,10 +94,22 @@ PictureBytes read_file(std::string_view name)
             done += static_cast<std::size_t>(got);
         }
         bytes.resize(done);
-        result = PictureBytes(std::move(bytes));
     }
     ::close(fd);
-    return result;
+    return bytes;
+}
+
+} // namespace
+
+PictureBytes read_file(std::string_view name)
+{
+    std::vector<std::uint8_t> bytes = read_start(name, static_cast<std::size_t>(max_file_size));
+    return bytes.empty() ? PictureBytes{} : PictureBytes(std::move(bytes));
+}
+
+std::vector<std::uint8_t> read_file_start(std::string_view name, std::size_t count)
+{
+    return read_start(name, count);
 }
 
 } // namespace tk

@@ -144,6 +144,17 @@ void key_escape(ControlRef focus)
     QApplication::sendEvent(widget, &press_event);
 }
 
+void key_paste(ControlRef focus)
+{
+    QWidget* widget = widget_of(focus);
+    if (!widget) {
+        return;
+    }
+    widget->setFocus();
+    QKeyEvent press_event(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(widget, &press_event);
+}
+
 bool drop_on_window(const std::vector<std::string>& items)
 {
     QWidget* window = main_window();

@@ -58,6 +58,8 @@ enum class Button : std::uint8_t { left, right };
 void press(ControlRef control, Button button, int x = 5, int y = 5);
 void release(ControlRef control, Button button, int x = 5, int y = 5);
 void key_escape(ControlRef focus);
+// Ctrl+V pressed on the control, as the window system gives it.
+void key_paste(ControlRef focus);
 // Drags the items over the window and drops them there, as a file manager would: each is a
 // local path, or an address after "url:". True when the window took the drop; the events
 // that follow it have run.

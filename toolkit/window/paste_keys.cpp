@@ -28,9 +28,18 @@ protected:
         auto* widget = qobject_cast<QWidget*>(watched);
         const auto* key = static_cast<QKeyEvent*>(event);
         const Runtime& rt = runtime();
+        // Ctrl+Shift+Insert pastes the primary selection, which is text; without X there is no
+        // clipboard to read, and the edit box keeps its own paste.
+        const bool primary =
+            key->key() == Qt::Key_Insert && key->modifiers().testFlag(Qt::ControlModifier);
         if (widget == nullptr || widget->window() != rt.window ||
-            !key->matches(QKeySequence::Paste) || QApplication::activeModalWidget() != nullptr) {
+            !key->matches(QKeySequence::Paste) || primary || !ClipboardReading::possible() ||
+            QApplication::activeModalWidget() != nullptr) {
             return false;
+        }
+        // A key held down repeats: the reading under way answers for every repeat.
+        if (key->isAutoRepeat() && reading_) {
+            return true;
         }
         focus_ = widget;
         key_ = key->key();
@@ -44,32 +53,36 @@ protected:
     }
 
 private:
+    // A dialog opened meanwhile has the player's attention: the answer goes nowhere.
     void take(ClipboardOffer offer)
     {
         reading_.reset();
-        switch (offer.kind) {
-        case ClipboardOffer::Kind::picture:
+        if (QApplication::activeModalWidget() != nullptr) {
+            return;
+        }
+        if (offer.kind == ClipboardOffer::Kind::picture) {
             raise_picture_data(PictureBytes(std::move(offer.bytes)));
-            break;
-        case ClipboardOffer::Kind::files:
-            take_first_picture_file(offer.files);
-            break;
-        case ClipboardOffer::Kind::text:
+        } else if (offer.kind == ClipboardOffer::Kind::files &&
+                   take_first_picture_file(offer.files)) {
+            return;
+        } else if (offer.text) {
             pass_on();
-            break;
-        case ClipboardOffer::Kind::nothing:
-            break;
         }
     }
-    // Read as a dropped file is read; the first that holds a picture is dropped.
-    static void take_first_picture_file(const std::vector<std::string>& files)
+    // Read as a dropped file is read; the first that holds a picture is dropped. Only the
+    // first bytes of a few files are looked at: a list may name thousands, and big ones.
+    static bool take_first_picture_file(const std::vector<std::string>& files)
     {
-        for (const std::string& name : files) {
-            if (sniff_format(read_file(name).span()) != PictureFormat::unknown) {
-                raise_file_drop(name);
-                return;
+        constexpr std::size_t files_looked_at = 16;
+        constexpr std::size_t bytes_looked_at = 4096;
+        for (std::size_t i = 0; i < std::min(files.size(), files_looked_at); ++i) {
+            if (sniff_format(read_file_start(files[i], bytes_looked_at)) !=
+                PictureFormat::unknown) {
+                raise_file_drop(files[i]);
+                return true;
             }
         }
+        return false;
     }
     // The press, as it came, to the control that had the focus.
     void pass_on()
