@@ -8,6 +8,8 @@
 #include "toolkit/testing/testing.h"
 #include "toolkit/toolkit.h"
 
+#include <QThreadPool>
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -251,6 +253,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     tk::start_runtime();
+    // LeakSanitizer stops every thread after an input to look for leaks, and its tracer dies
+    // when a thread ends meanwhile; the program lets Qt's pool threads end as soon as their
+    // stretch or conversion is done. Here they stay for the whole run.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     return 0;
 }
 

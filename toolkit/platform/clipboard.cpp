@@ -318,10 +318,12 @@ struct ClipboardReading::Talk final : QObject, QAbstractNativeEventFilter {
         std::erase(atoms, xcb_atom_t{XCB_ATOM_NONE});
         std::ranges::sort(atoms);
         atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+        cookies.reserve(atoms.size());
         for (const xcb_atom_t atom : atoms) {
             cookies.push_back(xcb_get_atom_name(connection, atom));
         }
         std::vector<std::string> names;
+        names.reserve(cookies.size());
         for (const xcb_get_atom_name_cookie_t cookie : cookies) {
             const ReplyOf<xcb_get_atom_name_reply_t> name(
                 xcb_get_atom_name_reply(connection, cookie, nullptr));
