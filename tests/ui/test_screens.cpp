@@ -167,6 +167,7 @@ TEST_F(Screens, EveryHeldPictureFollowsTheScreensColoursWhenTheyChange)
     constexpr std::uint32_t colour = 0x3C8AC8;
     const fixtures::Pixels big = fixtures::solid(2400, 3200, colour);
     const fixtures::Pixels small = fixtures::solid(200, 300, colour);
+    const fixtures::Pixels other = fixtures::solid(200, 300, 0xC8503C);
     struct Picture {
         const char* what;
         fixtures::Bytes file;
@@ -188,6 +189,9 @@ TEST_F(Screens, EveryHeldPictureFollowsTheScreensColoursWhenTheyChange)
         {"WebP held reduced, tagged", fixtures::with_webp_icc(webp, p3), {}, false},
         {"HEIC, tagged", fixtures::heif(small, fixtures::HeifCodec::hevc, 1, {p3}), {}, false},
         {"GIF", fixtures::gif({small}), {}, true},
+        // Playing: the reference picture shows the first frame for longer than the test takes.
+        {"GIF playing", fixtures::gif({small, other}, 1000), {}, true},
+        {"WebP playing", fixtures::webp_animation({small, other}, 10000), {}, true},
     };
     const fixtures::Bytes screens[] = {p3, adobe, {}};
     const char* const screen_names[] = {"Display P3", "Adobe RGB", "none"};
