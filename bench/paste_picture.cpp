@@ -1,5 +1,6 @@
-// Benchmark: a photo pasted with Ctrl+V from a real clipboard owner, against the same file read
-// and dealt as the file dialog's Open deals it: each from its start to the board dealt, painted.
+// Benchmark: a photo pasted with Ctrl+V from a real clipboard owner, against the same file
+// chosen in the real file dialog: each from the key (or the dialog's Open) to the board dealt,
+// painted; and the file read and dealt with no dialog at all.
 //
 // paste_picture FILE [--runs N]
 // Runs on the X display that DISPLAY names (Xvfb will do), where xclip, started here, offers the
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,15 +118,27 @@ int main(int argc, char** argv)
     const Owner owner(file, type_of(photo));
     usleep(300'000); // xclip takes the clipboard
 
+    std::vector<double> read;
     std::vector<double> picked;
     std::vector<double> pasted;
+    double opened = 0;
+    tk::testing::on_file_dialog([&](const tk::testing::DialogSeen&) {
+        opened = bench::now_ms();
+        return std::optional<std::string>(file);
+    });
     for (int run = 0; run < runs; ++run) {
         picture::take_picture(picture::built_in_picture());
         tk::process_events();
         double start = bench::now_ms();
         picture::take_picture(tk::read_file(file));
         tk::process_events();
-        picked.push_back(bench::now_ms() - start);
+        read.push_back(bench::now_ms() - start);
+
+        picture::take_picture(picture::built_in_picture());
+        tk::process_events();
+        picture::handle_reference_press();
+        tk::process_events();
+        picked.push_back(bench::now_ms() - opened);
 
         picture::take_picture(picture::built_in_picture());
         tk::process_events();
@@ -139,9 +153,10 @@ int main(int argc, char** argv)
     const double paste = bench::median(pasted);
     std::printf("%s, %d runs; load average %s\n", file.c_str(), runs,
                 bench::load_average().c_str());
-    std::printf("read and dealt, as the dialog's Open, median   %9.2f ms\n", pick);
+    std::printf("read and dealt, no dialog, median              %9.2f ms\n", bench::median(read));
+    std::printf("chosen in the dialog, from its Open, median    %9.2f ms\n", pick);
     std::printf("pasted with Ctrl+V and dealt, median           %9.2f ms\n", paste);
-    std::printf("pasted / read                                  %9.2f     target <= 1.10\n",
+    std::printf("pasted / chosen in the dialog                  %9.2f     target <= 1.10\n",
                 paste / pick);
     return 0;
 }
