@@ -4,7 +4,8 @@
 //
 // paste_picture FILE [--runs N]
 // Runs on the X display that DISPLAY names (Xvfb will do), where xclip, started here, offers the
-// file's bytes as image/jpeg (or the type the content has for the other formats). Each run
+// file's bytes as image/png for a PNG, image/heic for a HEIF, else image/jpeg; the content
+// decides how they decode. Each run
 // deals the built-in picture first, so that the photo counts as new, then the file both ways.
 #include "bench/measure.h"
 #include "game/state.h"
@@ -89,6 +90,7 @@ bool until_taken(const tk::PictureBytes& photo)
             return false;
         }
         tk::process_events();
+        usleep(100); // the owner and the X server share the cores
     }
     tk::process_events();
     return true;

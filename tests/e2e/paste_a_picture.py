@@ -9,6 +9,7 @@ import subprocess
 import time
 import zlib
 
+import board_view
 import desktop
 import pick_picture_through_dialog as picking
 from desktop import Pending, check
@@ -56,8 +57,13 @@ class Clipboard:
         self.owners = []
 
     def offered(self):
-        run = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"],
-                             env=self.desk.env, capture_output=True, text=True, timeout=5)
+        """The types the owner names; none while an owner that keeps silent, or is just giving
+        the clipboard up, leaves the question unanswered."""
+        try:
+            run = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"],
+                                 env=self.desk.env, capture_output=True, text=True, timeout=1)
+        except subprocess.TimeoutExpired:
+            return []
         return run.stdout.split()
 
     def offer(self, kind, path):
@@ -141,6 +147,16 @@ def test(program, owner_program, make_profile, source_dir):
                              lambda: picking.reference_shows_grid(app), timeout=5)
             desktop.wait_for("its pieces on the board", lambda: picking.board_shows_grid(app),
                              timeout=5)
+
+            # The picture on the board pasted again, from another owner: no new deal.
+            board = (*board_view.cell_origin(0), 3 * picking.PIECE, 4 * picking.PIECE)
+            before = app.region(*board).block_means(6, 8)
+            clipboard.offer("image/png", p3_png)
+            app.press_key("ctrl+v")
+            time.sleep(1.0)
+            after = app.region(*board).block_means(6, 8)
+            moved = max(abs(a - b) for x, y in zip(before, after) for a, b in zip(x, y))
+            check(moved <= 2, f"the same picture pasted again changed the board by {moved}")
 
             for what, kind, path in [("text", "UTF8_STRING", text),
                                      ("a remote address", "text/uri-list", remote)]:

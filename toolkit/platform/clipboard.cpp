@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -208,10 +207,7 @@ struct ClipboardReading::Talk final : QObject, QAbstractNativeEventFilter {
             if (notify->property != XCB_ATOM_NONE) {
                 take_property();
             } else if (asked == targets) {
-                // No owner, or one that names no types: what it has may be text all the same.
-                ClipboardOffer offer;
-                offer.text = true;
-                finish(std::move(offer));
+                finish(refused());
             } else {
                 finish({});
             }
@@ -251,8 +247,9 @@ struct ClipboardReading::Talk final : QObject, QAbstractNativeEventFilter {
             return;
         }
         const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply.get()));
-        const auto length =
-            std::min(room, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+        const auto whole = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+        // A list of types is cut; picture bytes beyond the room fail the check below.
+        const std::size_t length = types ? std::min(room, whole) : whole;
         if (!incremental && reply->type == incr) {
             // The owner's size comes first: a lower bound of what follows, which the limit
             // counts against too.
@@ -260,14 +257,15 @@ struct ClipboardReading::Talk final : QObject, QAbstractNativeEventFilter {
             if (length >= 4) {
                 std::copy_n(data, 4, reinterpret_cast<std::uint8_t*>(&announced));
             }
-            incremental = announced <= limit;
+            incremental = !types && announced <= limit;
             if (!incremental) {
-                finish({});
+                finish(refused());
             }
             return;
         }
-        if (types && (reply->type != XCB_ATOM_ATOM || reply->format != 32)) {
-            finish({});
+        if (types &&
+            ((reply->type != XCB_ATOM_ATOM && reply->type != targets) || reply->format != 32)) {
+            finish(refused());
             return;
         }
         if (!types && (reply->bytes_after != 0 || length > room)) {
@@ -305,6 +303,15 @@ struct ClipboardReading::Talk final : QObject, QAbstractNativeEventFilter {
             offer.bytes = std::move(bytes);
         }
         finish(std::move(offer));
+    }
+
+    // No list of types, or one that cannot be read: what the owner has may be text all the
+    // same, which the focused box asks for itself.
+    [[nodiscard]] ClipboardOffer refused() const
+    {
+        ClipboardOffer offer;
+        offer.text = asked == targets;
+        return offer;
     }
 
     // The best of the offered types, by name.

@@ -69,11 +69,9 @@ std::string run_directory()
     return folder;
 }
 
-namespace {
-
-// The first bytes of a file, at most count: only of a regular file of bounded size, opened
-// without blocking, so that a FIFO or a device never holds the window.
-std::vector<std::uint8_t> read_start(std::string_view name, std::size_t count)
+// Only a regular file of bounded size is read, opened without blocking, so that a FIFO or a
+// device never holds the window.
+std::vector<std::uint8_t> read_file_start(std::string_view name, std::size_t count)
 {
     const std::string path(name);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -99,17 +97,11 @@ std::vector<std::uint8_t> read_start(std::string_view name, std::size_t count)
     return bytes;
 }
 
-} // namespace
-
 PictureBytes read_file(std::string_view name)
 {
-    std::vector<std::uint8_t> bytes = read_start(name, static_cast<std::size_t>(max_file_size));
+    std::vector<std::uint8_t> bytes =
+        read_file_start(name, static_cast<std::size_t>(max_file_size));
     return bytes.empty() ? PictureBytes{} : PictureBytes(std::move(bytes));
-}
-
-std::vector<std::uint8_t> read_file_start(std::string_view name, std::size_t count)
-{
-    return read_start(name, count);
 }
 
 } // namespace tk

@@ -1,5 +1,4 @@
-// Qt's connection to the X server, which the platform room's X conversations share, and xcb's
-// replies freed when they go.
+// Qt's X connection, which the platform room's X conversations share, and xcb's replies.
 #pragma once
 
 #include <QGuiApplication>

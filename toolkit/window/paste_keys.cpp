@@ -37,9 +37,10 @@ protected:
             QApplication::activeModalWidget() != nullptr) {
             return false;
         }
-        // A key held down repeats: the reading under way answers for every repeat.
-        if (key->isAutoRepeat() && reading_) {
-            return true;
+        // A key held down repeats: one reading answers for every repeat, and the focused box
+        // pastes its text again as it always did.
+        if (key->isAutoRepeat()) {
+            return reading_ != nullptr || !passed_on_;
         }
         focus_ = widget;
         key_ = key->key();
@@ -57,6 +58,7 @@ private:
     void take(ClipboardOffer offer)
     {
         reading_.reset();
+        passed_on_ = false;
         if (QApplication::activeModalWidget() != nullptr) {
             return;
         }
@@ -94,6 +96,7 @@ private:
         passing_on_ = true;
         QCoreApplication::sendEvent(focus_, &again);
         passing_on_ = false;
+        passed_on_ = true;
     }
 
     std::unique_ptr<ClipboardReading> reading_;
@@ -102,6 +105,7 @@ private:
     Qt::KeyboardModifiers modifiers_;
     QString text_;
     bool passing_on_ = false;
+    bool passed_on_ = false; // the last answer was text, which went on to the focused box
 };
 
 } // namespace
