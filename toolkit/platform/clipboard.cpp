@@ -15,6 +15,7 @@
 #include <cctype>
 #include <memory>
 #include <new>
+#include <span>
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -60,11 +61,15 @@ constexpr std::array<std::string_view, 2> file_types{"text/uri-list",
 
 } // namespace
 
-std::string best_picture_type(const std::vector<std::string>& offered)
+namespace {
+
+// The first of the wanted types that is offered, as the offer spells it; empty for none.
+std::string first_offered(std::span<const std::string_view> wanted,
+                          const std::vector<std::string>& offered)
 {
-    for (const std::string_view wanted : picture_types) {
+    for (const std::string_view type : wanted) {
         const auto found = std::ranges::find_if(
-            offered, [wanted](const std::string& type) { return lower(type) == wanted; });
+            offered, [type](const std::string& name) { return lower(name) == type; });
         if (found != offered.end()) {
             return *found;
         }
@@ -72,16 +77,16 @@ std::string best_picture_type(const std::vector<std::string>& offered)
     return {};
 }
 
+} // namespace
+
+std::string best_picture_type(const std::vector<std::string>& offered)
+{
+    return first_offered(picture_types, offered);
+}
+
 std::string file_list_type(const std::vector<std::string>& offered)
 {
-    for (const std::string_view wanted : file_types) {
-        const auto found = std::ranges::find_if(
-            offered, [wanted](const std::string& type) { return lower(type) == wanted; });
-        if (found != offered.end()) {
-            return *found;
-        }
-    }
-    return {};
+    return first_offered(file_types, offered);
 }
 
 std::vector<std::string> local_files(std::string_view list)
@@ -127,19 +132,6 @@ bool offers_text(const std::vector<std::string>& offered)
 }
 
 #if QT_CONFIG(xcb)
-namespace {
-
-xcb_atom_t atom_of(xcb_connection_t* connection, std::string_view name)
-{
-    const ReplyOf<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-        nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-} // namespace
-
 // A conversation with the clipboard's owner as the X convention for selections has it: the
 // types it offers (TARGETS), then the bytes of the one taken, whole or in increments (INCR),
 // each step started by an event that the filter catches on the main thread. The timer ends

@@ -110,15 +110,6 @@ int window_monitor(xcb_connection_t* connection, xcb_window_t root, const QWidge
     return monitor_holding_most(x_monitors(connection, root), x_area(connection, root, *window));
 }
 
-xcb_atom_t atom_named(xcb_connection_t* connection, const std::string& name)
-{
-    const ReplyOf<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-        nullptr));
-    return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 } // namespace
 
 std::vector<std::uint8_t> announced_screen_profile(const QWidget* window, std::size_t limit)
@@ -129,7 +120,7 @@ std::vector<std::uint8_t> announced_screen_profile(const QWidget* window, std::s
     }
     const xcb_window_t root = root_of(connection);
     const int monitor = window_monitor(connection, root, window);
-    const xcb_atom_t atom = atom_named(connection, screen_profile_property(monitor));
+    const xcb_atom_t atom = atom_of(connection, screen_profile_property(monitor));
     if (root == XCB_WINDOW_NONE || atom == XCB_ATOM_NONE) {
         return {};
     }

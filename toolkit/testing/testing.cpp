@@ -133,26 +133,30 @@ void release(ControlRef control, Button button, int x, int y)
     send_mouse(control, QEvent::MouseButtonRelease, button, x, y);
 }
 
-void key_escape(ControlRef focus)
+namespace {
+
+// A key pressed on the control, which takes the focus first.
+void press_key(ControlRef focus, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QWidget* widget = widget_of(focus);
     if (!widget) {
         return;
     }
     widget->setFocus();
-    QKeyEvent press_event(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QKeyEvent press_event(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(widget, &press_event);
+}
+
+} // namespace
+
+void key_escape(ControlRef focus)
+{
+    press_key(focus, Qt::Key_Escape, Qt::NoModifier);
 }
 
 void key_paste(ControlRef focus)
 {
-    QWidget* widget = widget_of(focus);
-    if (!widget) {
-        return;
-    }
-    widget->setFocus();
-    QKeyEvent press_event(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
-    QApplication::sendEvent(widget, &press_event);
+    press_key(focus, Qt::Key_V, Qt::ControlModifier);
 }
 
 bool drop_on_window(const std::vector<std::string>& items)
