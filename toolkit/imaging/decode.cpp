@@ -187,18 +187,21 @@ StoredPicture jxl_whole(std::span<const std::uint8_t> bytes, const DecodeRequest
 
 // Checked in this order: a PCX header, the loosest, last.
 constexpr std::array<FormatRow, 10> formats{{
-    {PictureFormat::jpeg, looks_like_jpeg, jpeg_whole, jpeg_reduced, nullptr, nullptr},
-    {PictureFormat::png, looks_like_png, decode_png, nullptr, nullptr, nullptr},
-    {PictureFormat::bmp, looks_like_bmp, qt_whole<PictureFormat::bmp>, nullptr, nullptr, nullptr},
+    {PictureFormat::jpeg, looks_like_jpeg, jpeg_whole, jpeg_reduced, nullptr, nullptr, true},
+    {PictureFormat::png, looks_like_png, decode_png, nullptr, nullptr, nullptr, true},
+    {PictureFormat::bmp, looks_like_bmp, qt_whole<PictureFormat::bmp>, nullptr, nullptr, nullptr,
+     false},
     {PictureFormat::gif, looks_like_gif, qt_whole<PictureFormat::gif>, nullptr, gif_frame_count,
-     nullptr},
-    {PictureFormat::ico, looks_like_ico, qt_whole<PictureFormat::ico>, nullptr, nullptr, nullptr},
-    {PictureFormat::cur, looks_like_cur, qt_whole<PictureFormat::cur>, nullptr, nullptr, nullptr},
+     nullptr, false},
+    {PictureFormat::ico, looks_like_ico, qt_whole<PictureFormat::ico>, nullptr, nullptr, nullptr,
+     false},
+    {PictureFormat::cur, looks_like_cur, qt_whole<PictureFormat::cur>, nullptr, nullptr, nullptr,
+     false},
     {PictureFormat::webp, looks_like_webp, decode_webp, decode_webp_reduced, webp_frame_count,
-     play_webp},
-    {PictureFormat::jxl, looks_like_jxl, jxl_whole, nullptr, nullptr, nullptr},
-    {PictureFormat::heif, looks_like_heif, heif_whole, nullptr, avif_frames, avif_player},
-    {PictureFormat::pcx, looks_like_pcx, pcx_whole, nullptr, nullptr, nullptr},
+     play_webp, true},
+    {PictureFormat::jxl, looks_like_jxl, jxl_whole, nullptr, nullptr, nullptr, true},
+    {PictureFormat::heif, looks_like_heif, heif_whole, nullptr, avif_frames, avif_player, true},
+    {PictureFormat::pcx, looks_like_pcx, pcx_whole, nullptr, nullptr, nullptr, true},
 }};
 
 } // namespace
@@ -220,6 +223,11 @@ const FormatRow* format_row(std::span<const std::uint8_t> bytes)
     const auto found =
         std::ranges::find_if(formats, [bytes](const FormatRow& row) { return row.holds(bytes); });
     return found == formats.end() ? nullptr : &*found;
+}
+
+bool decodes_on_any_thread(const FormatRow* row)
+{
+    return row != nullptr && row->any_thread;
 }
 
 PictureFormat sniff_format(std::span<const std::uint8_t> bytes)

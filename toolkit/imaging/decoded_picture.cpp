@@ -6,6 +6,7 @@
 #include "toolkit/imaging/formats/formats.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -13,7 +14,7 @@ namespace tk {
 
 namespace {
 
-std::uint64_t natural_decodes = 0;
+std::atomic<std::uint64_t> natural_decodes = 0;
 
 } // namespace
 
@@ -108,6 +109,13 @@ QImage DecodedPicture::natural() const
         return {}; // out of memory for the natural pixels
     }
     return area_ == pixels.rect() ? pixels : window_onto(pixels, area_);
+}
+
+void DecodedPicture::keep_bytes_of(const PictureBytes& same) const
+{
+    if (whole_ && whole_->bytes && whole_->bytes->size() == same.size()) {
+        whole_->bytes = same.shared_bytes();
+    }
 }
 
 void DecodedPicture::show_in(std::span<const std::uint8_t> screen) const
@@ -250,7 +258,15 @@ std::shared_ptr<const DecodedPicture> decode_picture(const PictureBytes& bytes,
     if (auto cached = bytes.cached_decode()) {
         return cached;
     }
-    const FormatRow* row = format_row(bytes.span());
+    return decode_picture(format_row(bytes.span()), bytes, request);
+}
+
+std::shared_ptr<const DecodedPicture>
+decode_picture(const FormatRow* row, const PictureBytes& bytes, const DecodeRequest& request)
+{
+    if (auto cached = bytes.cached_decode()) {
+        return cached;
+    }
     ReducedImage image = decode_reduced(row, bytes.span(), request);
     const int frames = image.image.isNull() ? 0 : frame_count(row, bytes.span());
     auto picture =

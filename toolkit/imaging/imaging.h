@@ -57,6 +57,8 @@ enum class PictureFormat : std::uint8_t {
 struct FormatRow;
 PictureFormat sniff_format(std::span<const std::uint8_t> bytes);
 const FormatRow* format_row(std::span<const std::uint8_t> bytes);
+// True when the row's decode touches no Qt object, so that it may run off the main thread.
+bool decodes_on_any_thread(const FormatRow* row);
 
 // True when the ICC profile describes a screen that pictures can be turned for; a request's
 // profile of any other kind counts as sRGB's (the colour step's, declared here for the window).
@@ -157,6 +159,9 @@ struct DecodedPicture {
     // others are decoded again from the bytes or drawn again from their source, here and not in
     // a paint. Pixels made of no file stay as they are.
     void show_in(std::span<const std::uint8_t> screen) const;
+    // From now on it keeps these bytes to decode again, instead of its own equal ones: a picture
+    // decoded from one read of a file, dealt for another read of the same bytes, keeps one copy.
+    void keep_bytes_of(const PictureBytes& same) const;
     // True when every pixel is opaque (a picture held reduced always is).
     [[nodiscard]] bool opaque() const { return whole_ && !whole_->image.hasAlphaChannel(); }
     // How many times fewer pixels across and down the picture holds than it has (1: none fewer).
@@ -192,8 +197,8 @@ private:
         QSize natural;
         mutable int reduction = 1;
         mutable QPoint offset; // of the natural picture within the reduced one, natural pixels
-        mutable bool evenly = false;                            // as ReducedImage's
-        std::shared_ptr<const std::vector<std::uint8_t>> bytes; // to decode again; may be null
+        mutable bool evenly = false;                                    // as ReducedImage's
+        mutable std::shared_ptr<const std::vector<std::uint8_t>> bytes; // to decode again; or null
         mutable std::vector<std::uint8_t> screen; // whose colours the picture is shown in
         mutable QSize cover;                      // that the held pixels were decoded for
         int threads = 1;
@@ -226,6 +231,9 @@ std::uint64_t pixels_turned_to_screen();
 // the bytes.
 std::shared_ptr<const DecodedPicture> decode_picture(const PictureBytes& bytes,
                                                      const DecodeRequest& request);
+// The same, for bytes whose row of the table of formats is known already.
+std::shared_ptr<const DecodedPicture>
+decode_picture(const FormatRow* row, const PictureBytes& bytes, const DecodeRequest& request);
 // Bytes whose decoded form is already known (a canvas image, say).
 PictureBytes attach_decoded(PictureBytes bytes, std::shared_ptr<const DecodedPicture> picture);
 

@@ -5,6 +5,7 @@
 #include "toolkit/imaging/threads.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,8 +15,10 @@ namespace tk {
 namespace {
 
 // What the latest read-ahead was given and what it read: the thread writes only rows[i], for
-// pictures[i], and the main thread reads rows only once the thread has ended.
+// pictures[i], and the rows are read only once the thread has ended. A decode on another thread
+// asks for the rows too, so asking takes the guard.
 struct ReadAhead {
+    std::mutex guard;
     std::vector<std::span<const std::uint8_t>> pictures;
     std::vector<JpegRows> rows;
     std::thread* thread = nullptr; // while it may still be reading
@@ -41,6 +44,7 @@ void wait_for_read_ahead()
 std::optional<JpegRows> take_read_ahead(std::span<const std::uint8_t> bytes)
 {
     ReadAhead& state = read_ahead();
+    const std::lock_guard lock(state.guard);
     const auto given = std::ranges::find_if(state.pictures, [&](const auto& picture) {
         return picture.size() == bytes.size() &&
                (picture.data() == bytes.data() || std::ranges::equal(picture, bytes));
@@ -61,6 +65,7 @@ std::optional<JpegRows> take_read_ahead(std::span<const std::uint8_t> bytes)
 OwnPicturesReadAhead::OwnPicturesReadAhead(std::vector<std::span<const std::uint8_t>> pictures)
 {
     ReadAhead& state = read_ahead();
+    const std::lock_guard lock(state.guard);
     wait_for_read_ahead();
     state.rows.clear();
     state.rows.resize(pictures.size());
@@ -77,6 +82,7 @@ OwnPicturesReadAhead::OwnPicturesReadAhead(std::vector<std::span<const std::uint
 
 OwnPicturesReadAhead::~OwnPicturesReadAhead()
 {
+    const std::lock_guard lock(read_ahead().guard);
     if (read_ahead().thread == &thread_) {
         wait_for_read_ahead();
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -26,7 +27,8 @@ constexpr cmsUInt32Number qrgb_layout = TYPE_ARGB_8;
 // lcms2 reports a damaged profile through its log; a file's damage is not the user's business.
 void keep_quiet(cmsContext, cmsUInt32Number, const char*) {}
 
-std::uint64_t pixels_turned = 0; // main thread only: apply counts before it starts helpers
+// Counted by apply before it starts helpers, on whichever thread decodes.
+std::atomic<std::uint64_t> pixels_turned = 0;
 
 struct ProfileCloser {
     void operator()(void* profile) const { cmsCloseProfile(profile); }

@@ -108,6 +108,9 @@ struct FormatRow {
     // A player of its frames; null where the room plays none (Qt's own player plays a GIF).
     std::unique_ptr<FramePlayer> (*player)(std::span<const std::uint8_t> bytes,
                                            const DecodeRequest& request);
+    // Its decode and frame count touch no Qt object (Qt's readers are objects), so they may
+    // run on a thread other than the main one.
+    bool any_thread;
 };
 
 } // namespace tk
