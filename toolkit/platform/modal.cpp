@@ -135,6 +135,38 @@ private:
     QString typed_; // the name box's text as the user last typed it, not as the dialog set it
 };
 
+// Names each existing file that becomes the dialog's current one to `current`, but for the one
+// the dialog opened on, which the player has not chosen anew.
+void report_current_files(QFileDialog& box, QLineEdit* name, const std::string& opened_on,
+                          const std::function<void(const std::string&)>& current)
+{
+    const std::string opened =
+        opened_on.empty()
+            ? std::string()
+            : QFile::encodeName(QFileInfo(QFile::decodeName(opened_on.c_str())).absoluteFilePath())
+                  .toStdString();
+    auto report = [current, opened](const QString& path) {
+        const QFileInfo file(path);
+        if (!file.isAbsolute() || !file.isFile()) {
+            return;
+        }
+        std::string full = QFile::encodeName(file.absoluteFilePath()).toStdString();
+        if (full != opened) {
+            current(full);
+        }
+    };
+    QObject::connect(&box, &QFileDialog::currentChanged, &box, report);
+    if (name != nullptr) {
+        QObject::connect(name, &QLineEdit::textChanged, &box, [&box, report](const QString& text) {
+            const QString typed = text.trimmed();
+            if (!typed.isEmpty()) {
+                report(QFileInfo(typed).isAbsolute() ? typed
+                                                     : box.directory().absoluteFilePath(typed));
+            }
+        });
+    }
+}
+
 } // namespace
 
 void show_message(QWidget* parent, std::string_view text, int flags, std::string_view title)
@@ -152,7 +184,8 @@ void show_message(QWidget* parent, std::string_view text, int flags, std::string
     box.exec();
 }
 
-bool ask_for_file(QWidget* parent, FileDialogState& state)
+bool ask_for_file(QWidget* parent, FileDialogState& state,
+                  const std::function<void(const std::string&)>& current)
 {
     // Qt's own widget dialog, so that the program's look reaches it.
     QFileDialog box(parent, QString::fromUtf8(state.title),
@@ -167,8 +200,12 @@ bool ask_for_file(QWidget* parent, FileDialogState& state)
     if (!state.file_name.empty()) {
         box.selectFile(QFile::decodeName(state.file_name.c_str()));
     }
-    if (auto* name = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    auto* name = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name != nullptr) {
         new FullPathReturn(box, *name);
+    }
+    if (current) {
+        report_current_files(box, name, state.file_name, current);
     }
     if (test_hooks().file_dialog) {
         QTimer::singleShot(0, &box, [&box] { test_hooks().file_dialog(box); });

@@ -147,7 +147,10 @@ struct FileDialogState {
     std::string initial_directory;
 };
 // The open-file dialog over the parent: true on OK, with the chosen file's full path in
-// state.file_name; false on cancel, with the state unchanged.
-bool ask_for_file(QWidget* parent, FileDialogState& state);
+// state.file_name; false on cancel, with the state unchanged. While it is open, each existing
+// file that becomes its current one (a row chosen in its lists, a name typed that names one)
+// other than the one it opened on is named to `current`, as a full path.
+bool ask_for_file(QWidget* parent, FileDialogState& state,
+                  const std::function<void(const std::string&)>& current = {});
 
 } // namespace tk

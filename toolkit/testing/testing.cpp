@@ -159,34 +159,6 @@ void key_paste(ControlRef focus)
     press_key(focus, Qt::Key_V, Qt::ControlModifier);
 }
 
-bool drop_on_window(const std::vector<std::string>& items)
-{
-    QWidget* window = main_window();
-    if (window == nullptr) {
-        return false;
-    }
-    QMimeData carried;
-    QList<QUrl> urls;
-    for (const std::string& item : items) {
-        const QString text = QString::fromStdString(item);
-        urls.push_back(text.startsWith(QStringLiteral("url:")) ? QUrl(text.mid(4))
-                                                               : QUrl::fromLocalFile(text));
-    }
-    carried.setUrls(urls);
-    const QPoint middle(window->width() / 2, window->height() / 2);
-    QDragEnterEvent enter(middle, Qt::CopyAction, &carried, Qt::LeftButton, Qt::NoModifier);
-    enter.ignore();
-    QCoreApplication::sendEvent(window, &enter);
-    if (!enter.isAccepted()) {
-        return false;
-    }
-    QDropEvent drop(QPointF(middle), Qt::CopyAction, &carried, Qt::LeftButton, Qt::NoModifier);
-    drop.ignore();
-    QCoreApplication::sendEvent(window, &drop);
-    process_events();
-    return drop.isAccepted();
-}
-
 std::vector<ControlRef> stacking_order()
 {
     std::vector<ControlRef> order;

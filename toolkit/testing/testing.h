@@ -13,6 +13,7 @@
 
 #include "toolkit/toolkit.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -61,9 +62,13 @@ void key_escape(ControlRef focus);
 // Ctrl+V pressed on the control, as the window system gives it.
 void key_paste(ControlRef focus);
 // Drags the items over the window and drops them there, as a file manager would: each is a
-// local path, or an address after "url:". True when the window took the drop; the events
-// that follow it have run.
-bool drop_on_window(const std::vector<std::string>& items);
+// local path, or an address after "url:". The drag is held over the window for `held`, the
+// events running, before the drop. True when the window took the drop; the events that follow
+// it have run.
+bool drop_on_window(const std::vector<std::string>& items,
+                    std::chrono::milliseconds held = std::chrono::milliseconds{0});
+// Drags the items over the window, holds them there for `held`, and takes them away again.
+void drag_over_window(const std::vector<std::string>& items, std::chrono::milliseconds held);
 
 // The window's direct children that have a form, topmost first.
 std::vector<ControlRef> stacking_order();
@@ -109,6 +114,24 @@ struct DialogSeen {
 // Called while each file dialog is open: a path is typed into the name box and
 // confirmed; nullopt cancels.
 void on_file_dialog(std::function<std::optional<std::string>(const DialogSeen&)> answer);
+// The player's way through a file dialog: each file (a full path) chosen in turn in its list,
+// as a click on its row chooses it, `pause` apart with the events running; then `before_open`
+// runs, and the last file chosen is opened as the dialog's Open button opens it, or the dialog
+// is cancelled.
+struct DialogPicks {
+    std::vector<std::string> files;
+    std::chrono::milliseconds pause{0};
+    std::function<void()> before_open;
+    bool open = true;
+};
+// Called while each file dialog is open (it replaces on_file_dialog's answer); null stops it.
+void pick_in_file_dialogs(std::function<DialogPicks()> picks);
+// Runs the event loop for this long.
+void wait_with_events(std::chrono::milliseconds time);
+// How many deals took a picture decoded ahead, as the player chose its file.
+std::uint64_t decodes_taken_ahead();
+// True while the pointer shows busy over the program's windows.
+bool pointer_shows_busy();
 
 // Called at the end of every process_events call; null stops it.
 void on_events_processed(std::function<void()> processed);

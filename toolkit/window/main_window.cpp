@@ -58,12 +58,21 @@ protected:
     {
         const Runtime& rt = runtime();
         const QMimeData* drag = event->mimeData();
-        if ((rt.layout.on_file_drop && !droppable_file(drag).empty()) ||
-            (rt.layout.on_picture_data && !droppable_picture_type(drag).empty())) {
+        const std::string file = rt.layout.on_file_drop ? droppable_file(drag) : std::string();
+        if (!file.empty() || (rt.layout.on_picture_data && !droppable_picture_type(drag).empty())) {
             event->acceptProposedAction();
+            // The player is about to let go: the file is decoded while the drag goes on.
+            if (!file.empty()) {
+                decode_ahead(file);
+            }
             return;
         }
         event->ignore();
+    }
+    void dragLeaveEvent(QDragLeaveEvent* event) override
+    {
+        forget_decoded_ahead();
+        QWidget::dragLeaveEvent(event);
     }
     // The handlers run from the event loop, after the drag's source has had its answer.
     void dropEvent(QDropEvent* event) override
@@ -72,8 +81,11 @@ protected:
         if (std::string name = droppable_file(drag); !name.empty()) {
             event->acceptProposedAction();
             QTimer::singleShot(0, this, [name = std::move(name)] { raise_file_drop(name); });
+            // After the handler: what was decoded ahead serves this drop and no later one.
+            forget_decoded_ahead_later();
             return;
         }
+        forget_decoded_ahead();
         const std::string type = droppable_picture_type(drag);
         const QByteArray given =
             type.empty() ? QByteArray() : drag->data(QString::fromStdString(type));

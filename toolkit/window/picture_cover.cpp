@@ -5,16 +5,19 @@
 #include "toolkit/window/window.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace tk {
 
 namespace {
 
-// Files of this size and more take long enough to decode for the player to notice.
+// Qt's readers decode on the main thread, where nothing can time them: the pointer shows busy at
+// once for a file of this size and more, which takes long enough for the player to notice.
 constexpr std::size_t busy_pointer_bytes = std::size_t{1} << 20;
 
 // The profile, where it describes a screen; none for sRGB otherwise.
@@ -92,10 +95,52 @@ std::shared_ptr<const DecodedPicture> decoded(const PictureBytes& bytes)
         cached->show_in(request.screen);
         return cached;
     }
+    Runtime& rt = runtime();
+    Patience patience{std::chrono::steady_clock::now() + busy_pointer_after, show_busy_until_idle};
+    if (rt.ahead) {
+        if (auto ahead = rt.ahead->take(bytes, request, patience)) {
+            ahead->keep_bytes_of(bytes);
+            bytes.cache_decode(ahead);
+            return ahead;
+        }
+    }
+    const FormatRow* row = format_row(bytes.span());
+    if (decodes_on_any_thread(row)) {
+        return decode_waiting(row, bytes, request, patience);
+    }
     if (bytes.size() >= busy_pointer_bytes) {
         show_busy_until_idle();
     }
-    return decode_picture(bytes, request);
+    return decode_picture(row, bytes, request);
+}
+
+void decode_ahead(const std::string& path)
+{
+    Runtime& rt = runtime();
+    if (!rt.window) {
+        return;
+    }
+    if (!rt.ahead) {
+        rt.ahead = std::make_unique<DecodingAhead>();
+    }
+    rt.ahead->choose(path, picture_request());
+}
+
+void forget_decoded_ahead()
+{
+    if (runtime().ahead) {
+        runtime().ahead->forget();
+    }
+}
+
+void forget_decoded_ahead_later()
+{
+    QTimer::singleShot(0, qApp, [] { forget_decoded_ahead(); });
+}
+
+std::uint64_t decodes_taken_ahead()
+{
+    return runtime().ahead ? runtime().ahead->taken() : 0;
 }
 
 } // namespace tk

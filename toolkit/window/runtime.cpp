@@ -34,6 +34,7 @@ void destroy_now(std::uint32_t window_id)
     // Controls go first: they refer to widgets that the window owns.
     rt.screen_watch.reset();
     rt.paste_keys.reset();
+    rt.ahead.reset();
     rt.controls.clear();
     rt.redirects.clear();
     delete rt.window;
@@ -267,6 +268,9 @@ int run_event_loop()
     if (rt.window) {
         QApplication::exec();
     }
+    // However the loop ended, nothing decodes ahead beyond it: the decoders' own statics end
+    // with the program.
+    rt.ahead.reset();
     if (auto routine = std::exchange(rt.exit_routine, nullptr)) {
         routine();
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "toolkit/platform/platform.h"
+#include "toolkit/window/decoding_ahead.h"
 #include "toolkit/window/window.h"
 
 #include <QApplication>
@@ -43,6 +44,8 @@ struct Runtime {
     bool screen_known = false;
     std::unique_ptr<ScreenColoursWatch> screen_watch;
     int decode_threads = 0;
+    // The file the player is choosing, decoded ahead; its worker ends with the window.
+    std::unique_ptr<DecodingAhead> ahead;
 };
 
 Runtime& runtime();

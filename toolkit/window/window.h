@@ -42,6 +42,16 @@ bool set_screen_profile(std::span<const std::uint8_t> icc);
 void follow_announced_screen();
 // At most this many threads a decode for the window (0: the cores).
 void set_decode_threads(int threads);
+// The player is choosing this file (a full path), in the dialog or by dragging it over the
+// window: it is decoded for the window ahead, on a worker, and a deal of the same bytes takes
+// the result (window/picture_cover.cpp).
+void decode_ahead(const std::string& path);
+// The choice is over: nothing more is decoded ahead, and what was is dropped, now or once the
+// handler that the choice was for has run (when the event loop is next idle).
+void forget_decoded_ahead();
+void forget_decoded_ahead_later();
+// How many decodes ahead deals have taken: a count for tests.
+std::uint64_t decodes_taken_ahead();
 
 // One live control of the loaded window.
 class Control {

@@ -1,6 +1,7 @@
 // Pictures decoded with the machine's cores are the pictures decoded on one thread, and turned
 // into the screen's colours alike.
 #include "tests/support/colour_checks.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_window.h"
 #include "toolkit/imaging/threads.h"
 
@@ -8,6 +9,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <new>
 #include <string>
 #include <vector>
@@ -196,6 +198,40 @@ TEST(DecodingThreadCount, ABandsFailureComesOutOfTheCallAfterEveryBand)
         EXPECT_THROW(tk::in_bands(1000, std::int64_t{4} << 20, 2, work), std::bad_alloc);
         EXPECT_EQ(ended.load(), 1);
     }
+}
+
+// A file chosen in the dialog is decoded on a worker while the dialog stays open, and the
+// decode of its bytes takes the result; a choice left decoding when the dialog is cancelled
+// ends with the window.
+TEST_F(DecodingThreads, AChoiceInTheDialogIsDecodedOnAWorkerAndTakenByTheDealOfItsBytes)
+{
+    const TempFolder folder;
+    // The dialog lists .jpg names; the content decides.
+    const std::string first =
+        folder.write("first.jpg", fixtures::webp(fixtures::four_colour(90, 60))).string();
+    const std::string second =
+        folder.write("second.jpg", fixtures::png(fixtures::four_colour(60, 90), fixtures::Png::rgb))
+            .string();
+    const std::string big =
+        folder.write("big.jpg", fixtures::webp_lossy(fixtures::four_colour(3000, 2000))).string();
+    tk::set_property(test_window::dialog, tk::Property::file_name, "");
+    const std::uint64_t taken = tk::testing::decodes_taken_ahead();
+    tk::testing::pick_in_file_dialogs([&] {
+        return tk::testing::DialogPicks{{first, second}, std::chrono::milliseconds{100}, {}, true};
+    });
+    ASSERT_TRUE(tk::open_file_dialog(test_window::dialog));
+    EXPECT_EQ(tk::get_property(test_window::dialog, tk::Property::file_name).text(), second);
+    const tk::ImageHandle handle = tk::load_image(tk::read_file(second));
+    EXPECT_EQ(tk::image_width(test_window::plain_canvas, handle), 60);
+    EXPECT_EQ(tk::testing::decodes_taken_ahead() - taken, 1U);
+    tk::unload_image(handle);
+
+    tk::testing::pick_in_file_dialogs([&] {
+        return tk::testing::DialogPicks{{big}, std::chrono::milliseconds{0}, {}, false};
+    });
+    EXPECT_FALSE(tk::open_file_dialog(test_window::dialog));
+    tk::testing::pick_in_file_dialogs(nullptr);
+    tk::testing::destroy_window_now();
 }
 
 } // namespace
