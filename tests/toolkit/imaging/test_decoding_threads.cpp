@@ -4,6 +4,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_window.h"
 #include "toolkit/imaging/threads.h"
+#include "toolkit/window/decoding_ahead.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -200,38 +201,47 @@ TEST(DecodingThreadCount, ABandsFailureComesOutOfTheCallAfterEveryBand)
     }
 }
 
-// A file chosen in the dialog is decoded on a worker while the dialog stays open, and the
-// decode of its bytes takes the result; a choice left decoding when the dialog is cancelled
-// ends with the window.
-TEST_F(DecodingThreads, AChoiceInTheDialogIsDecodedOnAWorkerAndTakenByTheDealOfItsBytes)
+// The worker decodes the file chosen last; a deal takes its picture only for equal bytes and an
+// equal request, waiting while it runs; the worker ends with its owner, even mid-decode. A deal's
+// own decode on a thread of its own calls the patience's waiting once when it runs out.
+TEST_F(DecodingThreads, AFileChosenAheadIsDecodedOnTheWorkerAndTakenOnlyForEqualBytes)
 {
     const TempFolder folder;
-    // The dialog lists .jpg names; the content decides.
     const std::string first =
-        folder.write("first.jpg", fixtures::webp(fixtures::four_colour(90, 60))).string();
+        folder.write("first.webp", fixtures::webp(fixtures::four_colour(90, 60))).string();
     const std::string second =
-        folder.write("second.jpg", fixtures::png(fixtures::four_colour(60, 90), fixtures::Png::rgb))
+        folder.write("second.png", fixtures::png(fixtures::four_colour(60, 90), fixtures::Png::rgb))
             .string();
     const std::string big =
-        folder.write("big.jpg", fixtures::webp_lossy(fixtures::four_colour(3000, 2000))).string();
-    tk::set_property(test_window::dialog, tk::Property::file_name, "");
-    const std::uint64_t taken = tk::testing::decodes_taken_ahead();
-    tk::testing::pick_in_file_dialogs([&] {
-        return tk::testing::DialogPicks{{first, second}, std::chrono::milliseconds{100}, {}, true};
-    });
-    ASSERT_TRUE(tk::open_file_dialog(test_window::dialog));
-    EXPECT_EQ(tk::get_property(test_window::dialog, tk::Property::file_name).text(), second);
-    const tk::ImageHandle handle = tk::load_image(tk::read_file(second));
-    EXPECT_EQ(tk::image_width(test_window::plain_canvas, handle), 60);
-    EXPECT_EQ(tk::testing::decodes_taken_ahead() - taken, 1U);
-    tk::unload_image(handle);
+        folder.write("big.webp", fixtures::webp_lossy(fixtures::four_colour(3000, 2000))).string();
+    const tk::DecodeRequest request{{300, 400}, {}, 2};
+    // Patience enough for any machine, sanitizers and all.
+    tk::Patience patience{std::chrono::steady_clock::now() + std::chrono::hours{1}, {}};
+    {
+        tk::DecodingAhead ahead;
+        ahead.choose(first, request);
+        ahead.choose(second, request);
+        const auto taken = ahead.take(tk::read_file(second), request, patience);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken->size(), QSize(60, 90));
+        EXPECT_EQ(ahead.taken(), 1U);
 
-    tk::testing::pick_in_file_dialogs([&] {
-        return tk::testing::DialogPicks{{big}, std::chrono::milliseconds{0}, {}, false};
-    });
-    EXPECT_FALSE(tk::open_file_dialog(test_window::dialog));
-    tk::testing::pick_in_file_dialogs(nullptr);
-    tk::testing::destroy_window_now();
+        ahead.choose(first, request);
+        EXPECT_FALSE(ahead.take(tk::read_file(first), {{600, 800}, {}, 2}, patience));
+        ahead.choose(second, request);
+        folder.write("second.png",
+                     fixtures::png(fixtures::four_colour(90, 60), fixtures::Png::rgb));
+        EXPECT_FALSE(ahead.take(tk::read_file(second), request, patience));
+        EXPECT_EQ(ahead.taken(), 1U);
+        ahead.choose(big, request);
+    }
+    const tk::PictureBytes big_bytes = tk::read_file(big);
+    int waited = 0;
+    tk::Patience none_left{std::chrono::steady_clock::now(), [&waited] { ++waited; }};
+    const auto decoded =
+        tk::decode_waiting(tk::format_row(big_bytes.span()), big_bytes, request, none_left);
+    EXPECT_EQ(decoded->size(), QSize(3000, 2000));
+    EXPECT_EQ(waited, 1);
 }
 
 } // namespace
