@@ -136,7 +136,8 @@ StoredPicture from_module(CodecPicture picture, const DecodeRequest& request)
 
 StoredPicture jpeg_whole(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
-    ReducedImage whole = decode_jpeg_reduced(bytes, {{}, request.screen, request.threads});
+    ReducedImage whole =
+        decode_jpeg_reduced(bytes, {{}, request.screen, request.threads, request.stop});
     return {std::move(whole.image), std::move(whole.colours)};
 }
 

@@ -4,7 +4,9 @@
 
 #include <QSize>
 
+#include <atomic>
 #include <cstdint>
+
 #include <span>
 
 namespace tk {
@@ -18,6 +20,12 @@ struct DecodeRequest {
     std::span<const std::uint8_t> screen;
     // At most this many threads within the decode.
     int threads = 1;
+    // Once this holds true, the decode may end early with no picture: nobody wants it any more
+    // (a file chosen ahead, then superseded). Null for a decode that always finishes; it must
+    // outlive the call.
+    const std::atomic<bool>* stop = nullptr;
+
+    [[nodiscard]] bool stopped() const { return stop != nullptr && stop->load(); }
 };
 
 } // namespace tk

@@ -5,7 +5,10 @@
 #include "toolkit/toolkit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <filesystem>
+
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -64,21 +67,24 @@ std::shared_ptr<const DecodedPicture> decode_or_nothing(const FormatRow* row,
 } // namespace
 
 // What the player chose, and what the worker made of it. Only the worker writes bytes,
-// picture and the flags, under the lock; path and the request never change.
+// picture and the flags, under the lock, and stop is set by whoever drops the choice; path and
+// the request never change.
 struct DecodingAhead::Choice {
     std::string path;
+    std::uintmax_t size = 0; // of the file when it was chosen
     QSize cover;
     std::vector<std::uint8_t> screen;
     int threads = 1;
-    bool dropped = false;
-    bool size_known = false;
-    std::size_t size = 0;
+    // Set when the choice is dropped: its decode may then end early.
+    std::atomic<bool> stop = false;
+
     bool read = false;
     PictureBytes bytes;
     bool done = false;
     std::shared_ptr<const DecodedPicture> picture;
 
-    [[nodiscard]] DecodeRequest request() const { return {cover, screen, threads}; }
+    [[nodiscard]] DecodeRequest request() const { return {cover, screen, threads, &stop}; }
+    void drop() { stop = true; }
     [[nodiscard]] bool asked_like(const DecodeRequest& other) const
     {
         return cover == other.cover && threads == other.threads &&
@@ -91,6 +97,9 @@ DecodingAhead::~DecodingAhead()
     {
         const std::lock_guard lock(mutex_);
         ending_ = true;
+        if (running_) {
+            running_->drop(); // nobody will want it: it may end early
+        }
     }
     changed_.notify_all();
     if (worker_.joinable()) {
@@ -115,13 +124,20 @@ void DecodingAhead::start(const std::string& path, const DecodeRequest& request)
             return;
         }
     }
+    // Its size, told before it is read, says at once whether a deal may be of it.
+    std::error_code unreadable;
+    const std::uintmax_t size = std::filesystem::file_size(path, unreadable);
+    if (unreadable) {
+        return;
+    }
     auto choice = std::make_shared<Choice>();
     choice->path = path;
+    choice->size = size;
     choice->cover = request.cover;
     choice->screen.assign(request.screen.begin(), request.screen.end());
     choice->threads = request.threads;
     if (current_) {
-        current_->dropped = true;
+        current_->drop();
         current_ = nullptr;
     }
     pending_ = std::move(choice);
@@ -141,7 +157,7 @@ void DecodingAhead::forget() noexcept
     const std::lock_guard lock(mutex_);
     pending_ = nullptr;
     if (current_) {
-        current_->dropped = true;
+        current_->drop();
         current_ = nullptr;
     }
 }
@@ -150,33 +166,44 @@ std::shared_ptr<const DecodedPicture>
 DecodingAhead::take(const PictureBytes& bytes, const DecodeRequest& request, Patience& patience)
 {
     std::unique_lock lock(mutex_);
-    if (!current_) {
-        // A choice still waiting for the worker waits behind a superseded decode: the deal is
-        // sooner decoding the file itself.
-        pending_ = nullptr;
+    const std::shared_ptr<Choice> choice = current_ ? current_ : pending_;
+    if (!choice || choice->size != bytes.size()) {
+        return nullptr; // no deal of the file chosen: the choice stays
+    }
+    // A choice waiting behind a superseded decode: the deal is sooner decoding the file itself.
+    if (choice == pending_ && running_) {
+        end(choice);
         return nullptr;
     }
-    if (current_->size_known && current_->size != bytes.size()) {
-        return nullptr; // no deal of the file chosen
-    }
-    const std::shared_ptr<Choice> choice = std::exchange(current_, nullptr);
     if (!choice->asked_like(request)) {
-        choice->dropped = true;
+        end(choice);
         return nullptr;
     }
     wait_patiently(
         lock, changed_, [&choice] { return choice->read; }, patience);
     // The file may have changed since it was chosen: what counts is the bytes dealt.
     if (!(choice->bytes == bytes)) {
-        choice->dropped = true;
+        end(choice);
         return nullptr;
     }
     wait_patiently(
         lock, changed_, [&choice] { return choice->done; }, patience);
+    end(choice);
     if (choice->picture) {
         ++taken_;
     }
     return choice->picture;
+}
+
+void DecodingAhead::end(const std::shared_ptr<Choice>& choice)
+{
+    choice->drop();
+    if (current_ == choice) {
+        current_ = nullptr;
+    }
+    if (pending_ == choice) {
+        pending_ = nullptr;
+    }
 }
 
 std::uint64_t DecodingAhead::taken() const
@@ -195,22 +222,22 @@ void DecodingAhead::work()
         }
         const std::shared_ptr<Choice> choice = std::exchange(pending_, nullptr);
         current_ = choice;
+        running_ = choice;
         lock.unlock();
         PictureBytes bytes = read_if_decodable(choice->path);
         const FormatRow* row = format_row(bytes.span());
         lock.lock();
-        choice->size = bytes.size();
-        choice->size_known = true;
         choice->bytes = bytes;
         choice->read = true;
         changed_.notify_all();
-        if (!choice->dropped && !ending_ && decodes_on_any_thread(row)) {
+        if (!choice->stop && !ending_ && decodes_on_any_thread(row)) {
             lock.unlock();
             auto picture = decode_or_nothing(row, bytes, choice->request());
             lock.lock();
             choice->picture = std::move(picture);
         }
         choice->done = true;
+        running_ = nullptr;
         changed_.notify_all();
     }
 }

@@ -46,8 +46,9 @@ public:
     void forget() noexcept;
     // The picture decoded ahead from bytes equal to these for an equal request, waited for while
     // its decode runs; null when the choice was another file, other bytes, another request, a
-    // format decoded only on the main thread, or none. The choice ends here, unless the bytes
-    // are of another size than the file chosen: they are then no deal of it.
+    // format decoded only on the main thread, none, or one still waiting behind a superseded
+    // decode. The choice ends here, unless the bytes are of another size than the file was when
+    // chosen: they are then no deal of it.
     std::shared_ptr<const DecodedPicture> take(const PictureBytes& bytes,
                                                const DecodeRequest& request, Patience& patience);
     // How many decodes ahead have been taken: a count for tests.
@@ -56,12 +57,15 @@ public:
 private:
     struct Choice;
     void start(const std::string& path, const DecodeRequest& request);
+    // Drops the choice, with the lock held.
+    void end(const std::shared_ptr<Choice>& choice);
     void work();
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::shared_ptr<Choice> pending_; // chosen, its decode not yet started
     std::shared_ptr<Choice> current_; // its decode started, or ended and not yet taken
+    std::shared_ptr<Choice> running_; // on the worker now, dropped or not
     bool ending_ = false;
     std::uint64_t taken_ = 0;
     std::thread worker_;

@@ -219,7 +219,6 @@ TEST_F(DecodingThreads, AFileChosenAheadIsDecodedOnTheWorkerAndTakenOnlyForEqual
     tk::Patience patience{std::chrono::steady_clock::now() + std::chrono::hours{1}, {}};
     {
         tk::DecodingAhead ahead;
-        ahead.choose(first, request);
         ahead.choose(second, request);
         const auto taken = ahead.take(tk::read_file(second), request, patience);
         ASSERT_TRUE(taken);
@@ -233,6 +232,13 @@ TEST_F(DecodingThreads, AFileChosenAheadIsDecodedOnTheWorkerAndTakenOnlyForEqual
                      fixtures::png(fixtures::four_colour(90, 60), fixtures::Png::rgb));
         EXPECT_FALSE(ahead.take(tk::read_file(second), request, patience));
         EXPECT_EQ(ahead.taken(), 1U);
+        // Superseded while it may run: a deal of the newer choice takes it, or decodes itself
+        // rather than wait behind the older one.
+        ahead.choose(big, request);
+        ahead.choose(first, request);
+        if (const auto newer = ahead.take(tk::read_file(first), request, patience)) {
+            EXPECT_EQ(newer->size(), QSize(90, 60));
+        }
         ahead.choose(big, request);
     }
     const tk::PictureBytes big_bytes = tk::read_file(big);
@@ -242,6 +248,21 @@ TEST_F(DecodingThreads, AFileChosenAheadIsDecodedOnTheWorkerAndTakenOnlyForEqual
         tk::decode_waiting(tk::format_row(big_bytes.span()), big_bytes, request, none_left);
     EXPECT_EQ(decoded->size(), QSize(3000, 2000));
     EXPECT_EQ(waited, 1);
+}
+
+// A decode told to stop gives no picture where its library lets it stop early: libjpeg
+// between rows, libjxl between events.
+TEST_F(DecodingThreads, ADecodeToldToStopEndsWithNoPicture)
+{
+    const Pixels picture = fixtures::four_colour(640, 480);
+    for (const Bytes& file :
+         {fixtures::jpeg(picture, fixtures::Jpeg::baseline), fixtures::jxl(picture)}) {
+        std::atomic<bool> stop = false;
+        const tk::DecodeRequest request{{}, {}, 2, &stop};
+        EXPECT_EQ(tk::decode_reduced(file, request).image.size(), QSize(640, 480));
+        stop = true;
+        EXPECT_TRUE(tk::decode_reduced(file, request).image.isNull());
+    }
 }
 
 } // namespace

@@ -29,7 +29,7 @@
 
 namespace tk {
 
-inline constexpr std::uint32_t photo_codecs_abi = 5;
+inline constexpr std::uint32_t photo_codecs_abi = 6;
 
 // A still picture as the module hands it: in the screen's colours, or in its file's with the
 // description by which the program's colour step turns what is shown of it.

@@ -226,6 +226,10 @@ CodecPicture decode_jxl(std::span<const std::uint8_t> bytes, const DecodeRequest
     // colours that a description turns.
     bool wide = false;
     for (;;) {
+        // Between events: the picture's own decode is one event, the last.
+        if (request.stopped()) {
+            return {};
+        }
         switch (JxlDecoderProcessInput(decoder.get())) {
         case JXL_DEC_BASIC_INFO: {
             if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) {

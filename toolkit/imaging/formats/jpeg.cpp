@@ -268,7 +268,7 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
     }
     while (cinfo->output_scanline < cinfo->output_height) {
         JSAMPROW out = s.rows->row(static_cast<int>(cinfo->output_scanline));
-        if (jpeg_read_scanlines(cinfo, cmyk ? cmyk_row : &out, 1) != 1) {
+        if (s.request.stopped() || jpeg_read_scanlines(cinfo, cmyk ? cmyk_row : &out, 1) != 1) {
             return false;
         }
         if (s.inks) {
