@@ -1,6 +1,7 @@
-"""End-to-end: a file named in the dialog is decoded while the player still looks at it. What
-the Open then deals is the file as it is at the Open: chosen and opened, rewritten between the
-two, or cancelled while its decode runs, after which the program still ends cleanly."""
+"""End-to-end: a file named or chosen in the dialog is decoded while the player still looks at
+it. What the Open then deals is the file as it is at the Open: named and opened, rewritten
+between the two, a row chosen with the keys, or cancelled while its decode runs, after which
+the program still ends cleanly."""
 
 import os
 import struct
@@ -74,6 +75,17 @@ def test(program):
         desktop.wait_for("the file as rewritten after it was named",
                          lambda: picking.reference_shows_grid(app, reversed_colours), timeout=5)
 
+                # A row chosen with the keys in the list of the folder the dialog opens on: the last row
+        # is the grid, looked at, then opened with Return.
+        dialog = picking.open_dialog(desk, app)
+        desk.xdotool("key", "shift+Tab")
+        desk.xdotool("key", "End")
+        time.sleep(LOOK)
+        desk.xdotool("key", "Return")
+        desk.wait_window_gone(dialog, timeout=5)
+        desktop.wait_for("the grid chosen in the list", lambda: picking.reference_shows_grid(app),
+                         timeout=5)
+
         # Named, and cancelled at once while its 48 megapixels decode.
         dialog = picking.open_dialog(desk, app)
         desk.xdotool("key", "ctrl+a")
@@ -87,8 +99,8 @@ def test(program):
             except desktop.Failure:
                 if attempt == 2:
                     raise
-        time.sleep(0.3)
-        picking.reference_shows_grid(app, reversed_colours)
+        desktop.wait_for("the grid still in the reference after the cancel",
+                         lambda: picking.reference_shows_grid(app), timeout=5)
 
         app.press_key("Escape")
         code = app.wait_exit()
