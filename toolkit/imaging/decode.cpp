@@ -68,55 +68,51 @@ bool looks_like_heif(std::span<const std::uint8_t> bytes)
     return false;
 }
 
-template <std::size_t size>
-bool begins(std::span<const std::uint8_t> bytes, const std::array<std::uint8_t, size>& prefix)
-{
-    return starts_with(bytes, prefix);
-}
-
 bool looks_like_jpeg(std::span<const std::uint8_t> bytes)
 {
-    return begins(bytes, std::array<std::uint8_t, 3>{0xFF, 0xD8, 0xFF});
+    return starts_with(bytes, std::array<std::uint8_t, 3>{0xFF, 0xD8, 0xFF});
 }
 
 bool looks_like_png(std::span<const std::uint8_t> bytes)
 {
-    return begins(bytes, std::array<std::uint8_t, 8>{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
+    return starts_with(bytes,
+                       std::array<std::uint8_t, 8>{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
 }
 
 bool looks_like_bmp(std::span<const std::uint8_t> bytes)
 {
-    return begins(bytes, std::array<std::uint8_t, 2>{'B', 'M'});
+    return starts_with(bytes, std::array<std::uint8_t, 2>{'B', 'M'});
 }
 
 bool looks_like_gif(std::span<const std::uint8_t> bytes)
 {
-    return begins(bytes, std::array<std::uint8_t, 6>{'G', 'I', 'F', '8', '7', 'a'}) ||
-           begins(bytes, std::array<std::uint8_t, 6>{'G', 'I', 'F', '8', '9', 'a'});
+    return starts_with(bytes, std::array<std::uint8_t, 6>{'G', 'I', 'F', '8', '7', 'a'}) ||
+           starts_with(bytes, std::array<std::uint8_t, 6>{'G', 'I', 'F', '8', '9', 'a'});
 }
 
 bool looks_like_ico(std::span<const std::uint8_t> bytes)
 {
-    return begins(bytes, std::array<std::uint8_t, 4>{0x00, 0x00, 0x01, 0x00});
+    return starts_with(bytes, std::array<std::uint8_t, 4>{0x00, 0x00, 0x01, 0x00});
 }
 
 bool looks_like_cur(std::span<const std::uint8_t> bytes)
 {
-    return begins(bytes, std::array<std::uint8_t, 4>{0x00, 0x00, 0x02, 0x00});
+    return starts_with(bytes, std::array<std::uint8_t, 4>{0x00, 0x00, 0x02, 0x00});
 }
 
 bool looks_like_webp(std::span<const std::uint8_t> bytes)
 {
-    return begins(bytes, std::array<std::uint8_t, 4>{'R', 'I', 'F', 'F'}) && bytes.size() >= 12 &&
-           begins(bytes.subspan(8), std::array<std::uint8_t, 4>{'W', 'E', 'B', 'P'});
+    return starts_with(bytes, std::array<std::uint8_t, 4>{'R', 'I', 'F', 'F'}) &&
+           bytes.size() >= 12 &&
+           starts_with(bytes.subspan(8), std::array<std::uint8_t, 4>{'W', 'E', 'B', 'P'});
 }
 
 // A bare codestream, or the container of boxes.
 bool looks_like_jxl(std::span<const std::uint8_t> bytes)
 {
-    return begins(bytes, std::array<std::uint8_t, 2>{0xFF, 0x0A}) ||
-           begins(bytes, std::array<std::uint8_t, 12>{0x00, 0x00, 0x00, 0x0C, 'J', 'X', 'L', ' ',
-                                                      0x0D, 0x0A, 0x87, 0x0A});
+    return starts_with(bytes, std::array<std::uint8_t, 2>{0xFF, 0x0A}) ||
+           starts_with(bytes, std::array<std::uint8_t, 12>{0x00, 0x00, 0x00, 0x0C, 'J', 'X', 'L',
+                                                           ' ', 0x0D, 0x0A, 0x87, 0x0A});
 }
 
 // Decoders that know nothing of colours give sRGB's numbers.

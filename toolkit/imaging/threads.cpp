@@ -16,10 +16,6 @@ namespace tk {
 
 namespace {
 
-// More threads than this gain a photo nothing: the libraries split a picture into tiles or
-// groups of rows, of which a phone's photo has a few dozen.
-constexpr int most_threads = 16;
-
 // The cores a container's CPU quota pays for (cgroup v2's cpu.max: quota and period), rounded
 // up; 0 where no quota is set. Read once: a quota is set when the container starts.
 int quota_cores()
@@ -39,9 +35,11 @@ int quota_cores()
     return cores;
 }
 
+} // namespace
+
 // The cores this process may run on now: those of its CPU affinity (which taskset and
 // container runtimes narrow), fewer where a quota pays for fewer.
-int machine_cores()
+int decoding_threads()
 {
     int cores = static_cast<int>(std::thread::hardware_concurrency());
     cpu_set_t allowed;
@@ -54,13 +52,6 @@ int machine_cores()
         cores = std::min(cores, quota);
     }
     return std::clamp(cores, 1, most_threads);
-}
-
-} // namespace
-
-int decoding_threads()
-{
-    return machine_cores();
 }
 
 void in_bands(int rows, std::int64_t pixels, int threads, const std::function<void(int, int)>& work)

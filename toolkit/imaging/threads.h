@@ -11,8 +11,12 @@
 
 namespace tk {
 
+// More threads than this gain a photo nothing: the libraries split a picture into tiles or
+// groups of rows, of which a phone's photo has a few dozen.
+inline constexpr int most_threads = 16;
+
 // The cores this process may use (its CPU affinity, within its container's quota), at most
-// 16; at least 1.
+// most_threads; at least 1.
 int decoding_threads();
 // Runs work(first, end) over the rows [0, rows) of a picture of the given pixels in bands, one
 // a thread, at most `threads` and as many as the pixels pay for: a thread starts in some

@@ -176,30 +176,34 @@ void answer_session_manager(QSessionManager& manager)
     manager.release();
 }
 
-void raise_file_drop(const std::string& name)
+namespace {
+
+// Runs one of the window's handlers as the window's own event, with what it reads in `slot`
+// for as long as it runs.
+template <typename Payload>
+void raise_with(Handler WindowLayout::*handler, Payload Runtime::*slot, const Payload& payload)
 {
     Runtime& rt = runtime();
-    if (!rt.window || !rt.layout.on_file_drop) {
+    if (!rt.window || !(rt.layout.*handler)) {
         return;
     }
-    rt.dropped_file = name;
+    rt.*slot = payload;
     rt.event_sources.push_back({rt.layout.id, rt.layout.self_control});
-    rt.layout.on_file_drop();
+    (rt.layout.*handler)();
     rt.event_sources.pop_back();
-    rt.dropped_file.clear();
+    rt.*slot = Payload{};
+}
+
+} // namespace
+
+void raise_file_drop(const std::string& name)
+{
+    raise_with(&WindowLayout::on_file_drop, &Runtime::dropped_file, name);
 }
 
 void raise_picture_data(const PictureBytes& bytes)
 {
-    Runtime& rt = runtime();
-    if (!rt.window || !rt.layout.on_picture_data) {
-        return;
-    }
-    rt.picture_data = bytes;
-    rt.event_sources.push_back({rt.layout.id, rt.layout.self_control});
-    rt.layout.on_picture_data();
-    rt.event_sources.pop_back();
-    rt.picture_data = {};
+    raise_with(&WindowLayout::on_picture_data, &Runtime::picture_data, bytes);
 }
 
 QWidget* make_main_window(const WindowLayout& layout)

@@ -83,7 +83,6 @@ void follow_announced_screen()
 
 void set_decode_threads(int threads)
 {
-    constexpr int most_threads = 16; // as many as a decode takes
     runtime().decode_threads = std::clamp(threads, 0, most_threads);
 }
 

@@ -5,6 +5,7 @@
 #include "toolkit/imaging/colour/colour.h"
 #include "toolkit/imaging/colour/hdr.h"
 #include "toolkit/imaging/cpu.h"
+#include "toolkit/imaging/limits.h"
 #include "toolkit/imaging/threads.h"
 
 #include <QTransform>
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <vector>
 
 namespace tk {
@@ -115,9 +115,7 @@ CodecPicture frame_picture(const avifDecoder& decoder, const DecodeRequest& requ
         const QSize size = image.size();
         image = QImage(); // the steps make their own
         std::vector<std::uint16_t> samples;
-        try {
-            samples.resize(std::size_t{4} * frame.width * frame.height);
-        } catch (const std::bad_alloc&) {
+        if (!allocated(samples, std::size_t{4} * frame.width * frame.height)) {
             return {};
         }
         rgb.pixels = reinterpret_cast<std::uint8_t*>(samples.data());

@@ -5,6 +5,7 @@
 #include "toolkit/imaging/colour/colour.h"
 #include "toolkit/imaging/colour/hdr.h"
 #include "toolkit/imaging/cpu.h"
+#include "toolkit/imaging/limits.h"
 #include "toolkit/imaging/threads.h"
 
 #include <jxl/decode.h>
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <span>
 #include <vector>
 
@@ -260,9 +260,7 @@ CodecPicture decode_jxl(std::span<const std::uint8_t> bytes, const DecodeRequest
             if (wide && !image.isNull()) {
                 format.data_type = JXL_TYPE_UINT16;
                 image = QImage();
-                try {
-                    deep.resize(std::size_t{4} * info.xsize * info.ysize);
-                } catch (const std::bad_alloc&) {
+                if (!allocated(deep, std::size_t{4} * info.xsize * info.ysize)) {
                     return {};
                 }
             }

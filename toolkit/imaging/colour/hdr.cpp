@@ -4,6 +4,7 @@
 #include "toolkit/imaging/colour/lattice.h"
 #include "toolkit/imaging/colour/rows.h"
 #include "toolkit/imaging/cpu.h"
+#include "toolkit/imaging/limits.h"
 
 #include <algorithm>
 #include <atomic>
@@ -292,9 +293,7 @@ QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& descripti
     const int top = (1 << samples.bits) - 1;
     // Each sample's light relative to diffuse white, looked up once per possible sample.
     std::vector<double> light;
-    try {
-        light.resize(static_cast<std::size_t>(top) + 1);
-    } catch (const std::bad_alloc&) {
+    if (!allocated(light, static_cast<std::size_t>(top) + 1)) {
         return {};
     }
     for (int v = 0; v <= top; ++v) {

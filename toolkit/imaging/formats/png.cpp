@@ -6,6 +6,7 @@
 #include "toolkit/imaging/bytes.h"
 #include "toolkit/imaging/colour/colour.h"
 #include "toolkit/imaging/colour/hdr.h"
+#include "toolkit/imaging/limits.h"
 
 #include <QtGlobal>
 
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -157,17 +157,6 @@ bool high_range(const ColourChunks& chunks, HdrDescription& high)
     }
     if (chunks.clli.size() == 8 && read_be32(chunks.clli, 0) > 0) {
         high.peak_nits = read_be32(chunks.clli, 0) / 10000.0;
-    }
-    return true;
-}
-
-// The vector sized to hold count samples; false where memory runs short.
-template <typename Sample> bool allocated(std::vector<Sample>& samples, std::size_t count)
-{
-    try {
-        samples.resize(count);
-    } catch (const std::bad_alloc&) {
-        return false;
     }
     return true;
 }
