@@ -90,15 +90,7 @@ def test(program):
         dialog = picking.open_dialog(desk, app)
         desk.xdotool("key", "ctrl+a")
         desk.type_text(big)
-        # The first Escape may only close the name box's list of completions.
-        for attempt in range(3):
-            desk.xdotool("key", "Escape")
-            try:
-                desk.wait_window_gone(dialog, timeout=1)
-                break
-            except desktop.Failure:
-                if attempt == 2:
-                    raise
+        picking.confirm(desk, dialog, key="Escape")
         desktop.wait_for("the grid still in the reference after the cancel",
                          lambda: picking.reference_shows_grid(app), timeout=5)
 

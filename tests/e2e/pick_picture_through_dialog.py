@@ -106,11 +106,11 @@ def open_dialog(desk, app):
     return dialog
 
 
-def confirm(desk, dialog):
-    """Presses Return in the dialog until it closes: while the name box's list
-    of completions is open, a Return only closes that list."""
+def confirm(desk, dialog, key="Return"):
+    """Presses Return (or the key given) in the dialog until it closes: while the name box's
+    list of completions is open, a Return or an Escape only closes that list."""
     for attempt in range(3):
-        desk.xdotool("key", "Return")
+        desk.xdotool("key", key)
         try:
             desk.wait_window_gone(dialog, timeout=2)
             return

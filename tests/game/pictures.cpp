@@ -1,6 +1,8 @@
 // Test pictures: hand-written BMP and GIF encoders, PNG through libpng's simplified API.
 #include "tests/game/pictures.h"
 
+#include "ids/controls.h"
+
 #include <png.h>
 
 #include <cstdlib>
@@ -210,6 +212,22 @@ std::string TempFolder::write(const std::string& name, const tk::PictureBytes& b
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     return file.string();
+}
+
+Pixels tile_picture(int k)
+{
+    return tk::testing::decode(
+        tk::get_property(ids::tile_controls[k - 1], tk::Property::picture).picture());
+}
+
+bool dealt(const Pixels& whole, int w, int h)
+{
+    for (int k = 1; k <= 12; ++k) {
+        if (!same_pixels(tile_picture(k), crop(whole, (k - 1) % 3 * w, (k - 1) / 3 * h, w, h))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace tavelin_test

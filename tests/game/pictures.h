@@ -19,6 +19,10 @@ Pixels crop(const Pixels& whole, int x, int y, int width, int height);
 bool same_pixels(const Pixels& a, const Pixels& b);
 // True when every pixel has this colour (0x00RRGGBB) and there is at least one.
 bool flat(const Pixels& pixels, std::uint32_t rgb);
+// What tile k (1 ... 12) shows, as the pixels of its picture.
+Pixels tile_picture(int k);
+// True when each tile k holds piece k of the picture, cut into pieces of w x h.
+bool dealt(const Pixels& whole, int w, int h);
 
 tk::PictureBytes bmp_file(const Pixels& pixels);
 tk::PictureBytes png_file(const Pixels& pixels);

@@ -13,11 +13,6 @@ tk::PictureBytes picture_of(ControlRef control)
     return tk::get_property(control, Property::picture).picture();
 }
 
-Pixels tile_picture(int k)
-{
-    return tk::testing::decode(picture_of(ids::tile_controls[k - 1]));
-}
-
 struct Size {
     int width;
     int height;

@@ -10,23 +10,6 @@
 namespace tavelin_test {
 namespace {
 
-Pixels tile_picture(int k)
-{
-    return tk::testing::decode(
-        tk::get_property(ids::tile_controls[k - 1], Property::picture).picture());
-}
-
-// True when each tile k holds piece k of the picture, cut into pieces of w x h.
-bool dealt(const Pixels& whole, int w, int h)
-{
-    for (int k = 1; k <= 12; ++k) {
-        if (!same_pixels(tile_picture(k), crop(whole, (k - 1) % 3 * w, (k - 1) / 3 * h, w, h))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 class IntakeFileTest : public WindowTest {
 protected:
     void press_reference() { tk::testing::press(ids::参考图片图片框, tk::testing::Button::left); }
