@@ -118,17 +118,19 @@ void DecodingAhead::choose(const std::string& path, const DecodeRequest& request
 
 void DecodingAhead::start(const std::string& path, const DecodeRequest& request)
 {
+    // Its size, told before it is read, says at once whether a deal may be of it. Asked before
+    // the lock is taken: the worker must not wait for a slow file system.
+    std::error_code unreadable;
+    const std::uintmax_t size = std::filesystem::file_size(path, unreadable);
+    if (unreadable) {
+        forget(); // a choice all the same: the older one is over
+        return;
+    }
     const std::lock_guard lock(mutex_);
     for (const auto* choice : {&pending_, &current_}) {
         if (*choice && (*choice)->path == path && (*choice)->asked_like(request)) {
             return;
         }
-    }
-    // Its size, told before it is read, says at once whether a deal may be of it.
-    std::error_code unreadable;
-    const std::uintmax_t size = std::filesystem::file_size(path, unreadable);
-    if (unreadable) {
-        return;
     }
     auto choice = std::make_shared<Choice>();
     choice->path = path;

@@ -251,12 +251,13 @@ TEST_F(DecodingThreads, AFileChosenAheadIsDecodedOnTheWorkerAndTakenOnlyForEqual
 }
 
 // A decode told to stop gives no picture where its library lets it stop early: libjpeg
-// between rows, libjxl between events.
+// between scans and rows, libjxl between events.
 TEST_F(DecodingThreads, ADecodeToldToStopEndsWithNoPicture)
 {
     const Pixels picture = fixtures::four_colour(640, 480);
     for (const Bytes& file :
-         {fixtures::jpeg(picture, fixtures::Jpeg::baseline), fixtures::jxl(picture)}) {
+         {fixtures::jpeg(picture, fixtures::Jpeg::baseline),
+          fixtures::jpeg(picture, fixtures::Jpeg::progressive), fixtures::jxl(picture)}) {
         std::atomic<bool> stop = false;
         const tk::DecodeRequest request{{}, {}, 2, &stop};
         EXPECT_EQ(tk::decode_reduced(file, request).image.size(), QSize(640, 480));

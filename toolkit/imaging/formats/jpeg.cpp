@@ -78,6 +78,7 @@ private:
 struct ErrorManager {
     jpeg_error_mgr pub; // first member: libjpeg hands back a pointer to it
     std::jmp_buf jump;
+    const DecodeRequest* request = nullptr; // whose stop ends the decode between scans too
 };
 
 // Everything that must outlive a longjmp: the function that calls setjmp holds no
@@ -122,9 +123,12 @@ struct Session {
 // file still shows the part that arrived.
 void ignore_message(j_common_ptr, int) {}
 
+// Between scans and passes: a progressive JPEG does most of its work before any row is out.
 void limit_scans(j_common_ptr cinfo)
 {
-    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > max_scans) {
+    const auto* errors = reinterpret_cast<const ErrorManager*>(cinfo->err);
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > max_scans ||
+        (errors->request != nullptr && errors->request->stopped())) {
         jump_out(cinfo);
     }
 }
@@ -218,6 +222,7 @@ bool run_decoder(Session& s, std::span<const std::uint8_t> bytes)
     j_decompress_ptr cinfo = &s.cinfo;
     cinfo->err = jpeg_std_error(&s.errors.pub);
     s.errors.pub.error_exit = jump_out;
+    s.errors.request = &s.request;
     s.errors.pub.emit_message = ignore_message;
     if (setjmp(s.errors.jump) != 0) {
         return false;
