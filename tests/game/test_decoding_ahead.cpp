@@ -3,6 +3,7 @@
 #include "tests/game/fixture.h"
 #include "tests/game/pictures.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/png_rows.h"
 
 #include "picture/intake.h"
 
@@ -111,16 +112,18 @@ TEST_F(DecodingAheadTest, TheWindowClosesWhileAChoiceIsStillDecoding)
 TEST_F(DecodingAheadTest, ThePointerShowsBusyWhileALongDecodeRuns)
 {
     start_program();
-    // 12 megapixels of BT.2020 PQ gradients in a 16-bit PNG of a few hundred KB: their tone
-    // mapping takes a while on one thread.
-    constexpr int across = 2000;
-    std::vector<std::array<std::uint16_t, 3>> samples;
-    for (int i = 0; i < across * 1500; ++i) {
-        const auto level = static_cast<std::uint16_t>(i % 1024);
-        samples.push_back({level, static_cast<std::uint16_t>(1023 - level),
-                           static_cast<std::uint16_t>(i / across % 1024)});
-    }
-    const tk::PictureBytes slow(fixtures::png_deep(samples, across, {9, 16}));
+    // 64 megapixels of one BT.2020 PQ colour in a 16-bit PNG of under a megabyte: reading its
+    // rows takes a while.
+    constexpr int side = 8000;
+    const tk::PictureBytes slow(support::png_of_rows(
+        {side, side, 16, false, false, false, std::array<std::uint8_t, 2>{9, 16}},
+        [](int, std::uint16_t* row) {
+            for (int x = 0; x < side; ++x, row += 3) {
+                row[0] = 0;
+                row[1] = 38000;
+                row[2] = 0;
+            }
+        }));
     tk::testing::set_decode_threads(1);
     ASSERT_LT(slow.size(), std::size_t{1} << 20);
     picture::take_picture(slow);

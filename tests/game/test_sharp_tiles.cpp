@@ -1,10 +1,11 @@
 // Tiles as sharp as their pieces allow: each shows its piece averaged over the area under
 // each of its pixels, and a piece of the tile's own size pixel for pixel, at any screen scale;
-// a big JPEG or WebP is held with fewer pixels, yet reads back at natural size.
+// a big JPEG, WebP or deep PNG is held with fewer pixels, yet reads back at natural size.
 #include "tests/game/fixture.h"
 #include "tests/game/pictures.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/photo_scene.h"
+#include "tests/support/png_rows.h"
 #include "tests/support/tile_fidelity.h"
 #include "toolkit/testing/probes.h"
 
@@ -63,8 +64,24 @@ int tile_device_size()
 }
 
 // Grain under lines as a BMP, held at natural size; a photo as a JPEG or a WebP, held reduced;
-// a photo as a PNG in Display P3, held whole in its file's colours.
-enum class Kind : std::uint8_t { bmp, jpeg, jpeg_turned, webp, webp_turned, png_p3 };
+// a photo as a PNG in Display P3, held whole in its file's colours; as a 16-bit PNG in Display
+// P3, which the colour step reads at all its bits, held reduced.
+enum class Kind : std::uint8_t { bmp, jpeg, jpeg_turned, webp, webp_turned, png_p3, png_deep };
+
+// The photo's samples at 16 bits, cICP naming Display P3.
+fixtures::Bytes png_deep(const Pixels& stored)
+{
+    return support::png_of_rows(
+        {stored.width, stored.height, 16, false, false, false, std::array<std::uint8_t, 2>{12, 13}},
+        [&stored](int y, std::uint16_t* row) {
+            for (int x = 0; x < stored.width; ++x) {
+                const std::uint32_t rgb = stored.at(x, y);
+                for (int c = 0; c < 3; ++c) {
+                    *row++ = static_cast<std::uint16_t>((rgb >> (16 - 8 * c) & 0xFFu) * 257);
+                }
+            }
+        });
+}
 
 tk::PictureBytes file_of(int width, int height, Kind kind)
 {
@@ -76,6 +93,9 @@ tk::PictureBytes file_of(int width, int height, Kind kind)
         return tk::PictureBytes(
             fixtures::with_png_icc(fixtures::png(stored, fixtures::Png::rgb),
                                    fixtures::icc_profile(fixtures::Gamut::display_p3)));
+    }
+    if (kind == Kind::png_deep) {
+        return tk::PictureBytes(png_deep(stored));
     }
     if (kind == Kind::webp || kind == Kind::webp_turned) {
         const fixtures::Bytes webp = fixtures::webp_lossy(stored);
@@ -120,6 +140,7 @@ TEST_F(SharpTilesTest, EachTileShowsTheAreaAverageOfItsPiece)
                     {2417, 1811, Kind::webp, {3, 2, 2, 1}},
                     {1601, 1203, Kind::webp_turned, {2, 2, 1, 1}},
                     {1200, 1600, Kind::png_p3, {1, 1, 1, 1}},
+                    {3001, 3999, Kind::png_deep, {9, 7, 6, 4}},
                     // An eighth would come a pixel short of covering the board across and down.
                     {2399, 3199, Kind::jpeg, {4, 4, 4, 2}}};
     for (const auto& p : pictures) {
@@ -191,7 +212,8 @@ TEST_F(SharpTilesTest, APictureHeldReducedReadsBackAtNaturalSize)
     const struct {
         Kind kind;
         int width, height; // held reduced at 200 % too
-    } pictures[] = {{Kind::jpeg, 3000, 4000}, {Kind::webp, 2400, 3200}};
+    } pictures[] = {
+        {Kind::jpeg, 3000, 4000}, {Kind::webp, 2400, 3200}, {Kind::png_deep, 2400, 3200}};
     for (const auto& p : pictures) {
         SCOPED_TRACE(static_cast<int>(p.kind));
         const tk::PictureBytes file = file_of(p.width, p.height, p.kind);

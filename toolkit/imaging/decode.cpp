@@ -185,7 +185,7 @@ StoredPicture jxl_whole(std::span<const std::uint8_t> bytes, const DecodeRequest
 // Checked in this order: a PCX header, the loosest, last.
 constexpr std::array<FormatRow, 10> formats{{
     {PictureFormat::jpeg, looks_like_jpeg, jpeg_whole, jpeg_reduced, nullptr, nullptr, true},
-    {PictureFormat::png, looks_like_png, decode_png, nullptr, nullptr, nullptr, true},
+    {PictureFormat::png, looks_like_png, decode_png, decode_png_reduced, nullptr, nullptr, true},
     {PictureFormat::bmp, looks_like_bmp, qt_whole<PictureFormat::bmp>, nullptr, nullptr, nullptr,
      false},
     {PictureFormat::gif, looks_like_gif, qt_whole<PictureFormat::gif>, nullptr, gif_frame_count,

@@ -109,9 +109,11 @@ struct ReducedImage {
 };
 // As decode_image, except that a picture may come reduced, upright (an empty cover asks for
 // no reduction): a JPEG at the largest reduction (2, 4 or 8) at which it still has at least
-// cover's pixels across and down; an opaque still WebP at the largest whole one at which it
-// has at least half as many again, spread evenly. A picture held whole may come in its file's
-// colours, with the step still to come.
+// cover's pixels across and down; a PNG whose samples are turned at their full depth (16 bits
+// that a description turns, PQ, HLG) at the largest whole one at which it still has as many,
+// each held pixel the average of its block; an opaque still WebP at the largest whole one at
+// which it has at least half as many again, spread evenly. A picture held whole may come in its
+// file's colours, with the step still to come.
 ReducedImage decode_reduced(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
 // The same, of bytes whose row is known.
 ReducedImage decode_reduced(const FormatRow* row, std::span<const std::uint8_t> bytes,
@@ -126,10 +128,10 @@ std::unique_ptr<FramePlayer> play_frames(PictureFormat format, std::span<const s
                                          const DecodeRequest& request);
 
 // A decoded picture, or a part of one. Its size is its natural size. Its pixels may be held
-// reduced (a big JPEG or WebP decoded at a fraction of its size, which still covers every place
-// that shows it); then the natural-size pixels are decoded again from the bytes the first time
-// someone needs them, and kept. Held pixels may be in their file's colours: what is stretched
-// from them is turned into the screen's, and all of them only when someone needs the
+// reduced (a big JPEG, deep PNG or WebP decoded at a fraction of its size, which still covers
+// every place that shows it); then the natural-size pixels are decoded again from the bytes the
+// first time someone needs them, and kept. Held pixels may be in their file's colours: what is
+// stretched from them is turned into the screen's, and all of them only when someone needs the
 // natural-size pixels. It keeps what it needs to be shown in another screen's colours: its
 // file's colours and their description where it holds them, else its bytes.
 struct DecodedPicture {

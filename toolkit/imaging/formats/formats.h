@@ -3,6 +3,7 @@
 #pragma once
 
 #include "toolkit/imaging/colour/colour.h"
+#include "toolkit/imaging/colour/hdr.h"
 #include "toolkit/imaging/imaging.h"
 
 #include <array>
@@ -37,6 +38,21 @@ QImage upright(QImage image, int orientation);
 // chunk's stated length before it reads the chunk, so this runs before libpng sees them.
 bool png_chunks_within(std::span<const std::uint8_t> png);
 
+// A PNG's samples as stored, for the steps that read more than 8 bits: palettes and grey levels
+// expanded to RGB, transparency to alpha, not turned upright. At a reduction of 1, bytes for a
+// file of 8 bits and words for one of 16; above it, in words, each held pixel the average of a
+// block of reduction x reduction stored pixels (fewer at the far ends), its colours weighted by
+// their alpha.
+struct PngSamples {
+    std::vector<std::uint16_t> words;
+    std::vector<std::uint8_t> bytes;
+    DeepSamples samples; // over words or bytes, of 16 significant bits
+    QSize stored;        // the natural size, as stored
+};
+// False where libpng refuses the file, memory runs short or the request stops the decode.
+bool read_png_samples(std::span<const std::uint8_t> bytes, int reduction,
+                      const DecodeRequest& request, PngSamples& out);
+
 // A picture in its file's colours, with the step that turns them into the screen's: the
 // decoders of pictures that are held whole leave the step for what is shown of them.
 struct StoredPicture {
@@ -50,6 +66,11 @@ struct StoredPicture {
 StoredPicture stored_in(QImage image, const ColourStep& colours);
 // The picture in the screen's colours.
 QImage shown(StoredPicture picture);
+
+// A picture decoded at a reduction of its stored size, already upright, as decode_reduced gives
+// it: where a stored side is no multiple of the reduction, its last held pixel stands for less,
+// and an orientation may bring that one to the start.
+ReducedImage held_reduced(StoredPicture picture, QSize stored, int reduction, int orientation);
 
 // As decode_reduced takes a JPEG: at natural size for an empty cover.
 ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
@@ -76,6 +97,10 @@ bool held_whole(const JpegRows& read, QSize cover);
 // not given them or could not read them. On the main thread.
 std::optional<JpegRows> take_read_ahead(std::span<const std::uint8_t> bytes);
 StoredPicture decode_png(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
+// As decode_reduced takes a PNG: one whose samples the deep or high-dynamic-range step reads
+// (16 bits that a description turns, PQ, HLG) averaged over blocks as its rows are read, at the
+// largest reduction at which it still has cover's pixels across and down; any other whole.
+ReducedImage decode_png_reduced(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
 QImage decode_pcx(std::span<const std::uint8_t> bytes);
 StoredPicture decode_webp(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
 // As decode_reduced takes a WebP: an opaque still one at the largest reduction at which it has

@@ -318,26 +318,13 @@ ReducedImage decode_jpeg_reduced(std::span<const std::uint8_t> bytes, const Deco
     if (!run_decoder(session, bytes)) {
         return {};
     }
-    const int orientation = session.facts.orientation;
-    const bool turned = orientation >= 5;
-    const QSize natural = turned ? session.natural.transposed() : session.natural;
-    QSize spare = rows.image().size() * session.reduction - session.natural;
-    if (turned) {
-        spare.transpose();
-    }
-    // The orientations that bring the far end of a stored side to the start of a shown one.
-    const bool flips_across =
-        orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
-    const bool flips_down =
-        orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
-    const QPoint offset(flips_across ? spare.width() : 0, flips_down ? spare.height() : 0);
     // Inks through their profile are in the screen's colours already; the arithmetic of inks
     // without one gives sRGB's numbers.
+    const int orientation = session.facts.orientation;
     StoredPicture picture = finished(std::move(rows.image()), orientation, session.inks != nullptr,
                                      session.cmyk ? ColourDescription{} : colour_of(session),
                                      session.grey, session.request);
-    return {std::move(picture.image), natural, session.reduction, offset,
-            std::move(picture.colours)};
+    return held_reduced(std::move(picture), session.natural, session.reduction, orientation);
 }
 
 JpegRows read_jpeg(std::span<const std::uint8_t> bytes)

@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -161,68 +162,19 @@ bool high_range(const ColourChunks& chunks, HdrDescription& high)
     return true;
 }
 
-// Colours that libpng hands out multiplied by their alpha (its 16-bit linear samples), divided
-// by it again, as the steps read them.
-void unmultiply(std::vector<std::uint16_t>& samples)
-{
-    for (std::size_t at = 0; at + 4 <= samples.size(); at += 4) {
-        const std::uint32_t a = samples[at + 3];
-        for (std::size_t c = at; c < at + 3; ++c) {
-            samples[c] = static_cast<std::uint16_t>(
-                a == 0 ? 0 : std::min<std::uint32_t>(65535, (samples[c] * 65535u + a / 2) / a));
-        }
-    }
-}
-
-// The stored samples made into a picture by made(samples), for the steps that read more than
-// 8 bits: a 16-bit file at its 16 bits (which libpng hands out as they are, taking them as
-// linear light), any other at its 8 bits, read as 16-bit samples of the same value.
-template <typename Made> QImage read_deep(png_image& image, bool sixteen_bits, const Made& made)
-{
-    const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    const auto width = static_cast<std::size_t>(image.width);
-    const auto height = static_cast<std::size_t>(image.height);
-    const std::size_t channels = alpha ? 4 : 3;
-    DeepSamples stored{nullptr,          static_cast<int>(width),    static_cast<int>(height),
-                       width * channels, static_cast<int>(channels), 16};
-    if (sixteen_bits) {
-        std::vector<std::uint16_t> samples;
-        image.format = alpha ? PNG_FORMAT_LINEAR_RGB_ALPHA : PNG_FORMAT_LINEAR_RGB;
-        if (!allocated(samples, width * height * channels) ||
-            !png_image_finish_read(&image, nullptr, samples.data(), 0, nullptr)) {
-            return {};
-        }
-        if (alpha) {
-            unmultiply(samples);
-        }
-        stored.data = samples.data();
-        return made(stored);
-    }
-    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> bytes;
-    if (!allocated(bytes, width * height * channels) ||
-        !png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
-        return {};
-    }
-    stored.narrow = bytes.data();
-    return made(stored);
-}
-
 // The PNG as libpng reads it without the chunks through which it would change the stored
-// numbers itself (gAMA, cHRM, sRGB; and iCCP where asked, since libpng takes the common sRGB
-// profiles for an sRGB chunk), for a colour step that reads a description those chunks would
-// spoil. A stream over the bytes leaves them out, so the file is not copied.
+// numbers itself (gAMA, cHRM, sRGB), for a colour step that reads a description those chunks
+// would spoil. A stream over the bytes leaves them out, so the file is not copied.
 class WithoutGammaChunks {
 public:
-    WithoutGammaChunks(std::span<const std::uint8_t> png, bool without_profile)
+    explicit WithoutGammaChunks(std::span<const std::uint8_t> png)
     {
         constexpr std::size_t signature_size = 8;
         constexpr std::size_t length_and_type = 8;
         constexpr std::size_t crc_size = 4;
         kept_.push_back(png.first(signature_size));
         walk_chunks(png, [&](std::string_view type, std::span<const std::uint8_t> data) {
-            if (type != "gAMA" && type != "cHRM" && type != "sRGB" &&
-                (!without_profile || type != "iCCP")) {
+            if (type != "gAMA" && type != "cHRM" && type != "sRGB") {
                 kept_.emplace_back(data.data() - length_and_type,
                                    data.size() + length_and_type + crc_size);
             }
@@ -267,21 +219,25 @@ private:
     FILE* file_ = nullptr;
 };
 
-} // namespace
-
-bool png_chunks_within(std::span<const std::uint8_t> png)
-{
-    return walk_chunks(png, [](std::string_view, std::span<const std::uint8_t>) {});
-}
-
-StoredPicture decode_png(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
-{
-    // The Exif block, which may say how the picture is turned, is the eXIf chunk.
-    std::span<const std::uint8_t> exif;
+// What a PNG's chunks and header say of it, read once for a decode.
+struct PngFacts {
+    std::span<const std::uint8_t> exif; // the eXIf chunk, which may say how it is turned
     ColourChunks chunks;
+    ColourDescription colour;
+    Stored stored = Stored::rgb;
+    HdrDescription high;
+    bool hdr = false;
+    bool sixteen_bits = false;
+    QSize size; // as IHDR gives it, checked by libpng as it reads
+};
+
+// False where a chunk runs past the bytes.
+bool read_facts(std::span<const std::uint8_t> bytes, PngFacts& facts)
+{
+    ColourChunks& chunks = facts.chunks;
     const bool whole = walk_chunks(bytes, [&](std::string_view type, auto data) {
-        if (type == "eXIf" && exif.empty()) {
-            exif = data;
+        if (type == "eXIf" && facts.exif.empty()) {
+            facts.exif = data;
         } else if (type == "cICP") {
             chunks.cicp = data;
         } else if (type == "iCCP") {
@@ -296,23 +252,50 @@ StoredPicture decode_png(std::span<const std::uint8_t> bytes, const DecodeReques
             chunks.srgb = true;
         }
     });
-    if (!whole) {
+    if (!whole || bytes.size() <= 25) {
+        return false;
+    }
+    facts.colour = colour_of(chunks);
+    // IHDR: width, height, bit depth, then colour type, whose bit 2 marks colours (a
+    // palette's too), else grey levels.
+    facts.size = QSize(static_cast<int>(std::min<std::uint32_t>(read_be32(bytes, 16), INT_MAX)),
+                       static_cast<int>(std::min<std::uint32_t>(read_be32(bytes, 20), INT_MAX)));
+    facts.sixteen_bits = bytes[24] == 16;
+    facts.stored = (bytes[25] & 2) == 0 ? Stored::grey : Stored::rgb;
+    facts.hdr = high_range(chunks, facts.high);
+    return true;
+}
+
+// PQ and HLG are tone mapped, and 16-bit colours that a description turns are turned, from
+// all the samples' bits.
+bool deep(const PngFacts& facts, const ColourStep& step)
+{
+    return facts.hdr || (facts.sixteen_bits && facts.stored == Stored::rgb && step.describes());
+}
+
+// The samples, at the reduction, through the step that reads them whole: in the screen's
+// colours, not yet upright.
+QImage deep_picture(std::span<const std::uint8_t> bytes, const PngFacts& facts, int reduction,
+                    const DecodeRequest& request)
+{
+    PngSamples read;
+    if (!read_png_samples(bytes, reduction, request, read)) {
         return {};
     }
-    const ColourDescription colour = colour_of(chunks);
-    // IHDR's colour type: its bit 2 marks colours (a palette's too), else grey levels.
-    const Stored stored = bytes.size() > 25 && (bytes[25] & 2) == 0 ? Stored::grey : Stored::rgb;
-    HdrDescription high;
-    const bool hdr = high_range(chunks, high);
-    const ColourStep step(colour, stored, request);
-    // IHDR's bit depth. PQ and HLG are tone mapped, and 16-bit colours that a description
-    // turns are turned, from all the samples' bits, which libpng must hand out as stored.
-    const bool sixteen_bits = bytes.size() > 24 && bytes[24] == 16;
-    const bool deep = hdr || (sixteen_bits && stored == Stored::rgb && step.describes());
-    const bool spoiling = deep ? !chunks.gama.empty() || chunks.srgb || !chunks.iccp.empty()
-                               : (!chunks.gama.empty() || chunks.srgb) && step.describes();
+    return facts.hdr ? hdr_to_screen(read.samples, facts.high, request)
+                     : deep_to_screen(read.samples, facts.colour, request);
+}
+
+// A PNG of at most 8 bits a sample (or 16 that no description turns), through libpng's simplified
+// API: in its file's colours, upright, with the step to come.
+StoredPicture plain_picture(std::span<const std::uint8_t> bytes, const PngFacts& facts,
+                            const ColourStep& step)
+{
+    // libpng would change the numbers itself through gAMA (with cHRM) and sRGB; it must not
+    // where the step turns them.
+    const bool spoiling = (!facts.chunks.gama.empty() || facts.chunks.srgb) && step.describes();
     std::optional<WithoutGammaChunks> plain; // outlives libpng's reading
-    if (spoiling && !plain.emplace(bytes, deep).file()) {
+    if (spoiling && !plain.emplace(bytes).file()) {
         return {};
     }
     png_image image{};
@@ -326,21 +309,6 @@ StoredPicture decode_png(std::span<const std::uint8_t> bytes, const DecodeReques
     // works in 64 bits and runs before the pixel buffer exists.
     if (!within_limits(image.width, image.height)) {
         return {};
-    }
-    if (hdr) {
-        return {upright(read_deep(
-                            image, sixteen_bits,
-                            [&](const DeepSamples& s) { return hdr_to_screen(s, high, request); }),
-                        exif_orientation(exif)),
-                nullptr};
-    }
-    if (deep) {
-        return {upright(read_deep(image, true,
-                                  [&](const DeepSamples& s) {
-                                      return deep_to_screen(s, colour, request);
-                                  }),
-                        exif_orientation(exif)),
-                nullptr};
     }
     const bool has_alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = qrgb_layout;
@@ -360,7 +328,65 @@ StoredPicture decode_png(std::span<const std::uint8_t> bytes, const DecodeReques
     if (!png_image_finish_read(&image, nullptr, result.bits(), stride, nullptr)) {
         return {};
     }
-    return stored_in(upright(std::move(result), exif_orientation(exif)), step);
+    return stored_in(upright(std::move(result), exif_orientation(facts.exif)), step);
+}
+
+// The picture whole: the samples of a deep one turned into the screen's colours as they are
+// read, any other in its file's colours with the step to come.
+StoredPicture whole_picture(std::span<const std::uint8_t> bytes, const PngFacts& facts,
+                            const ColourStep& step, const DecodeRequest& request)
+{
+    if (!deep(facts, step)) {
+        return plain_picture(bytes, facts, step);
+    }
+    return {upright(deep_picture(bytes, facts, 1, request), exif_orientation(facts.exif)), nullptr};
+}
+
+} // namespace
+
+bool png_chunks_within(std::span<const std::uint8_t> png)
+{
+    return walk_chunks(png, [](std::string_view, std::span<const std::uint8_t>) {});
+}
+
+StoredPicture decode_png(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
+{
+    PngFacts facts;
+    if (!read_facts(bytes, facts)) {
+        return {};
+    }
+    return whole_picture(bytes, facts, ColourStep(facts.colour, facts.stored, request), request);
+}
+
+ReducedImage decode_png_reduced(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
+{
+    PngFacts facts;
+    if (!read_facts(bytes, facts)) {
+        return {};
+    }
+    const ColourStep step(facts.colour, facts.stored, request);
+    const int orientation = exif_orientation(facts.exif);
+    QSize cover = request.cover;
+    if (orientation >= 5) {
+        cover.transpose(); // shown turned a quarter
+    }
+    // Only the samples that the deep and HDR steps read one by one are averaged as they are
+    // read, at the largest reduction at which they still cover the size asked for. Others are
+    // held whole, their step left for what is shown of them.
+    const int reduction =
+        !deep(facts, step) || cover.isEmpty()
+            ? 1
+            : std::min(facts.size.width() / cover.width(), facts.size.height() / cover.height());
+    if (reduction < 2) {
+        StoredPicture picture = whole_picture(bytes, facts, step, request);
+        const QSize natural = picture.image.size();
+        return {std::move(picture.image), natural, 1, {}, std::move(picture.colours)};
+    }
+    QImage held = upright(deep_picture(bytes, facts, reduction, request), orientation);
+    if (held.isNull()) {
+        return {};
+    }
+    return held_reduced({std::move(held), nullptr}, facts.size, reduction, orientation);
 }
 
 } // namespace tk
