@@ -17,13 +17,6 @@ namespace tk {
 
 namespace {
 
-// Qt's 32-bit pixels as bytes in memory, alpha (or padding) last on little-endian machines.
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-constexpr cmsUInt32Number qrgb_layout = TYPE_BGRA_8;
-#else
-constexpr cmsUInt32Number qrgb_layout = TYPE_ARGB_8;
-#endif
-
 // lcms2 reports a damaged profile through its log; a file's damage is not the user's business.
 void keep_quiet(cmsContext, cmsUInt32Number, const char*) {}
 

@@ -28,45 +28,28 @@ QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& descr
             ? nullptr
             : transform_to_screen(description, Stored::rgb, alpha ? TYPE_RGBA_16 : TYPE_RGB_16,
                                   request.screen);
-    // A sample at 8 bits, and at 16 (lcms2's), rounded; samples above their depth count as
-    // its top.
+    if (transform) {
+        return turned_through(samples, std::move(image), transform.get(), request.threads);
+    }
+    // A sample at 8 bits, rounded; samples above their depth count as its top.
     const auto level = [top](std::uint16_t sample) {
-        return (std::min<std::uint32_t>(sample, top) * 255 + top / 2) / top;
-    };
-    const auto word = [top](std::uint16_t sample) {
-        return static_cast<std::uint16_t>((std::min<std::uint32_t>(sample, top) * 65535 + top / 2) /
-                                          top);
+        return static_cast<int>((std::min<std::uint32_t>(sample, top) * 255 + top / 2) / top);
     };
     const auto channels = static_cast<std::size_t>(samples.channels);
-    // Each row rounded to 8 bits where no description counts; else turned from all its bits,
-    // its alpha rounded first (the transform leaves it as it is). Words of 16 bits go to lcms2
-    // as they lie.
+    // Where no description counts, each row rounded to 8 bits, as sRGB's numbers.
     const auto turn = [&](int first, int end, std::uint8_t* row, std::size_t stride) {
         const auto width = static_cast<std::size_t>(samples.width);
-        std::vector<std::uint16_t> wide(transform && samples.bits < 16 ? width * channels : 0);
         for (int y = first; y < end; ++y, row += stride) {
             const std::uint16_t* in = samples.data + static_cast<std::size_t>(y) * samples.stride;
             auto* out = reinterpret_cast<QRgb*>(row);
             for (std::size_t x = 0; x < width; ++x) {
                 const std::uint16_t* p = in + x * channels;
-                out[x] = transform
-                             ? qRgba(0, 0, 0, alpha ? static_cast<int>(level(p[3])) : 255)
-                             : qRgba(static_cast<int>(level(p[0])), static_cast<int>(level(p[1])),
-                                     static_cast<int>(level(p[2])),
-                                     alpha ? static_cast<int>(level(p[3])) : 255);
+                out[x] = qRgba(level(p[0]), level(p[1]), level(p[2]), alpha ? level(p[3]) : 255);
             }
-            if (!transform) {
-                continue;
-            }
-            if (!wide.empty()) {
-                std::transform(in, in + width * channels, wide.begin(), word);
-                in = wide.data();
-            }
-            cmsDoTransform(transform.get(), in, out, static_cast<cmsUInt32Number>(width));
         }
     };
     image = turned_in_bands(std::move(image), request.threads, turn);
-    if (!transform && !image.isNull()) {
+    if (!image.isNull()) {
         to_screen(image, {}, request); // rounded sRGB numbers, for a screen of other colours
     }
     return image;

@@ -183,11 +183,6 @@ std::uint8_t srgb_encoded(double linear)
     return static_cast<std::uint8_t>(std::lround(srgb_encoding(linear) * 255));
 }
 
-std::uint8_t level_of(float encoded)
-{
-    return static_cast<std::uint8_t>(std::lrint(std::clamp(encoded, 0.0f, 1.0f) * 255));
-}
-
 // Pictures with more pixels than this are mapped through a lattice: a mapping for each pixel
 // would cost a hostile picture of 100 million pixels (in a file of under a megabyte) some 20 s.
 constexpr std::int64_t most_pixels_mapped_each =
@@ -353,11 +348,15 @@ QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& descripti
                                             static_cast<float>(srgb_encoding(v[1])),
                                             static_cast<float>(srgb_encoding(v[2]))};
             });
-            const auto between = [&lattice](const std::uint16_t* p) {
-                const std::array<float, 3> v = lattice(p);
-                return qRgb(level_of(v[0]), level_of(v[1]), level_of(v[2]));
-            };
-            image = mapped(samples, std::move(image), request.threads, between);
+            // lcms2 interpolates the lattice a row at a time, in fixed point.
+            const bool alpha = samples.channels == 4;
+            const Transform transform =
+                lattice.transform(samples.narrow != nullptr ? (alpha ? TYPE_RGBA_8 : TYPE_RGB_8)
+                                                            : (alpha ? TYPE_RGBA_16 : TYPE_RGB_16));
+            if (!transform) {
+                return {};
+            }
+            image = turned_through(samples, std::move(image), transform.get(), request.threads);
         }
     } catch (const std::bad_alloc&) {
         return {};

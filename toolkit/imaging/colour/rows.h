@@ -8,9 +8,14 @@
 
 #include <QImage>
 
+#include <lcms2.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 namespace tk {
 
@@ -39,6 +44,63 @@ template <typename Turn> QImage turned_in_bands(QImage image, int threads, const
                  });
     } catch (const std::bad_alloc&) {
         return {};
+    }
+    return image;
+}
+
+// The image made of the samples through an lcms2 transform into Qt's 32-bit pixels, its rows in
+// bands on the decoding threads. Each row's alpha is set first, rounded to 8 bits (opaque where
+// there is none), and the transform leaves it as it is; words of fewer than 16 bits are widened
+// to 16, as lcms2 reads them, and bytes (narrow samples) go as they lie. The transform reads the
+// samples' kind: RGB or RGBA, of 16 bits or, for narrow ones, of 8. An image of four channels
+// whose every pixel came opaque is RGB32; a null image where memory ran short.
+inline QImage turned_through(const DeepSamples& samples, QImage image, void* transform, int threads)
+{
+    const std::uint32_t top = (1u << samples.bits) - 1;
+    const auto channels = static_cast<std::size_t>(samples.channels);
+    const bool alpha = samples.channels == 4;
+    std::atomic<bool> translucent = false;
+    const auto turn = [&](int first, int end, std::uint8_t* row, std::size_t stride) {
+        const auto width = static_cast<std::size_t>(samples.width);
+        std::vector<std::uint16_t> wide(
+            samples.narrow == nullptr && samples.bits < 16 ? width * channels : 0);
+        for (int y = first; y < end; ++y, row += stride) {
+            const auto line = static_cast<std::size_t>(y) * samples.stride;
+            auto* out = reinterpret_cast<QRgb*>(row);
+            QRgb opaque = 0xFF000000u;
+            for (std::size_t x = 0; x < width; ++x) {
+                std::uint32_t a = 255;
+                if (alpha && samples.narrow != nullptr) {
+                    a = samples.narrow[line + x * 4 + 3];
+                } else if (alpha) {
+                    a = (std::min<std::uint32_t>(samples.data[line + x * 4 + 3], top) * 255 +
+                         top / 2) /
+                        top;
+                }
+                out[x] = a << 24;
+                opaque &= out[x] | 0x00FFFFFFu;
+            }
+            if (opaque != 0xFF000000u) {
+                translucent = true;
+            }
+            const void* in = samples.narrow != nullptr
+                                 ? static_cast<const void*>(samples.narrow + line)
+                                 : static_cast<const void*>(samples.data + line);
+            if (!wide.empty()) {
+                std::transform(samples.data + line, samples.data + line + width * channels,
+                               wide.begin(), [top](std::uint16_t sample) {
+                                   return static_cast<std::uint16_t>(
+                                       (std::min<std::uint32_t>(sample, top) * 65535 + top / 2) /
+                                       top);
+                               });
+                in = wide.data();
+            }
+            cmsDoTransform(transform, in, out, static_cast<cmsUInt32Number>(width));
+        }
+    };
+    image = turned_in_bands(std::move(image), threads, turn);
+    if (alpha && !translucent && !image.isNull()) {
+        image.reinterpretAsFormat(QImage::Format_RGB32);
     }
     return image;
 }

@@ -4,10 +4,21 @@
 
 #include "toolkit/imaging/colour/colour.h"
 
+#include <QtGlobal>
+
+#include <lcms2.h>
+
 #include <cstdint>
 #include <memory>
 
 namespace tk {
+
+// Qt's 32-bit pixels as bytes in memory, alpha (or padding) last on little-endian machines.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+inline constexpr cmsUInt32Number qrgb_layout = TYPE_BGRA_8;
+#else
+inline constexpr cmsUInt32Number qrgb_layout = TYPE_ARGB_8;
+#endif
 
 struct TransformDeleter {
     void operator()(void* transform) const;
