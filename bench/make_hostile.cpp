@@ -1,7 +1,7 @@
 // Writes PNGs that cost a decoder far more than their size: 100 megapixels in a few megabytes.
 //
-// make_hostile FOLDER [--tiny]
-// Writes 10000 x 10000 PNGs whose rows are all the same, deflated at level 9:
+// make_hostile FOLDER [--side N]
+// Writes PNGs of 10000 x 10000 (or N x N) whose rows are all the same, deflated at level 9:
 //   hostile-pq16-flat.png, hostile-hlg16-flat.png   16-bit BT.2020 PQ or HLG (cICP 9/16, 9/18),
 //                                                   every pixel (0, 38000, 0): under 1 MB
 //   hostile-pq8-flat.png                            8-bit PQ, every pixel (0, 150, 0)
@@ -12,12 +12,12 @@
 //   hostile-p3-16-steps.png                         the same steps in 16-bit Display P3 of
 //                                                   standard range (cICP 12/13), which the
 //                                                   colour step turns from all their bits
-// --tiny writes them at 1000 x 1000. Deal them with deal_picture, which prints the processor
-// time and the peak memory.
+// Deal them with deal_picture, which prints the processor time and the peak memory.
 #include "tests/support/png_rows.h"
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -47,12 +47,12 @@ constexpr Hostile files[] = {
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "--tiny")) {
-        std::cerr << "usage: make_hostile FOLDER [--tiny]\n";
+    const int side = argc == 4 && std::string(argv[2]) == "--side" ? std::atoi(argv[3]) : 10000;
+    if ((argc != 2 && argc != 4) || side < 1 || side > 32768) {
+        std::cerr << "usage: make_hostile FOLDER [--side N]\n";
         return 2;
     }
     const std::filesystem::path folder = argv[1];
-    const int side = argc == 3 ? 1000 : 10000;
     std::filesystem::create_directories(folder);
     for (const Hostile& file : files) {
         const support::PngShape shape{

@@ -3,7 +3,8 @@
 // make_photos FOLDER [--seed N] [--tiny]
 // Writes photo-4000x3000.jpg, photo-6000x4000.jpg, photo-8000x6000.jpg (baseline JPEG,
 // quality 90) and photo-4000x3000.png (RGB, 8 bits, default compression); and at a phone's
-// size, photo-4032x3024.heic, .avif, .webp and .jxl, and photo-4032x3024-exif6.jpg, a JPEG
+// size, photo-4032x3024.heic, .avif, .webp and .jxl, -pq.avif and -sdr10.avif (the same 10-bit
+// numbers as BT.2020 PQ and as sRGB), and photo-4032x3024-exif6.jpg, a JPEG
 // whose Exif block says it is shown turned a quarter clockwise (orientation 6), as a phone
 // held upright stores it; photo-8064x6048-grid.heic, 48 megapixels in tiles of 512 x 512 as
 // phones write their biggest photos; beside photo-4000x3000.jpg and .png, the same files with a
@@ -105,7 +106,18 @@ void write_png(std::span<const std::uint8_t> rgb, int width, int height, const s
     }
 }
 
-enum class Kind : std::uint8_t { jpeg, jpeg_exif6, png, heic, heic_grid, avif, webp, jxl };
+enum class Kind : std::uint8_t {
+    jpeg,
+    jpeg_exif6,
+    png,
+    heic,
+    heic_grid,
+    avif,
+    avif_pq,
+    avif_sdr10,
+    webp,
+    jxl
+};
 
 struct Photo {
     int width;
@@ -128,6 +140,10 @@ const char* file_ending(Kind kind)
         return "-grid.heic";
     case Kind::avif:
         return ".avif";
+    case Kind::avif_pq:
+        return "-pq.avif";
+    case Kind::avif_sdr10:
+        return "-sdr10.avif";
     case Kind::webp:
         return ".webp";
     case Kind::jxl:
@@ -157,6 +173,10 @@ void write_photo(const Photo& photo, int width, int height, std::uint64_t seed,
         break;
     case Kind::heic_grid:
         bench::write_heif_grid(rgb, width, height, path);
+        break;
+    case Kind::avif_pq:
+    case Kind::avif_sdr10:
+        bench::write_avif_deep(rgb, width, height, photo.kind == Kind::avif_pq ? 16 : 13, path);
         break;
     case Kind::webp:
         bench::write_webp(rgb, width, height, path);
@@ -261,6 +281,9 @@ int main(int argc, char** argv)
                             {4000, 3000, Kind::png},
                             {4032, 3024, Kind::heic},
                             {4032, 3024, Kind::avif},
+                            // The same numbers in 10 bits, as PQ and as sRGB.
+                            {4032, 3024, Kind::avif_pq},
+                            {4032, 3024, Kind::avif_sdr10},
                             {4032, 3024, Kind::webp},
                             {4032, 3024, Kind::jxl},
                             {4032, 3024, Kind::jpeg_exif6},

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include <avif/avif.h>
 #include <jxl/encode.h>
 #include <libheif/heif.h>
 #include <webp/encode.h>
@@ -52,6 +53,12 @@ struct HeifEncoderDeleter {
 };
 struct JxlEncoderDeleter {
     void operator()(JxlEncoder* encoder) const { JxlEncoderDestroy(encoder); }
+};
+struct AvifImageDeleter {
+    void operator()(avifImage* image) const { avifImageDestroy(image); }
+};
+struct AvifEncoderDeleter {
+    void operator()(avifEncoder* encoder) const { avifEncoderDestroy(encoder); }
 };
 
 } // namespace
@@ -134,6 +141,49 @@ void write_jxl(std::span<const std::uint8_t> rgb, int width, int height, const s
         out.resize(out.size() * 2);
     }
     write_bytes(path, out.data(), used);
+}
+
+void write_avif_deep(std::span<const std::uint8_t> rgb, int width, int height, int transfer,
+                     const std::string& path)
+{
+    const std::unique_ptr<avifImage, AvifImageDeleter> image(
+        avifImageCreate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 10,
+                        AVIF_PIXEL_FORMAT_YUV420));
+    if (!image) {
+        fail(path, "no image");
+    }
+    image->colorPrimaries =
+        transfer == 16 ? AVIF_COLOR_PRIMARIES_BT2020 : AVIF_COLOR_PRIMARIES_BT709;
+    image->transferCharacteristics = static_cast<avifTransferCharacteristics>(transfer);
+    image->matrixCoefficients =
+        transfer == 16 ? AVIF_MATRIX_COEFFICIENTS_BT2020_NCL : AVIF_MATRIX_COEFFICIENTS_BT601;
+    image->yuvRange = AVIF_RANGE_FULL;
+    // The 8-bit samples at 10 bits, the same numbers whatever the transfer says of them.
+    std::vector<std::uint16_t> samples(rgb.size());
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        samples[i] = static_cast<std::uint16_t>((rgb[i] * 1023 + 127) / 255);
+    }
+    avifRGBImage pixels{};
+    avifRGBImageSetDefaults(&pixels, image.get());
+    pixels.format = AVIF_RGB_FORMAT_RGB;
+    pixels.depth = 10;
+    pixels.pixels = reinterpret_cast<std::uint8_t*>(samples.data());
+    pixels.rowBytes = static_cast<std::uint32_t>(width * 6);
+    const std::unique_ptr<avifEncoder, AvifEncoderDeleter> encoder(avifEncoderCreate());
+    encoder->speed = 8;
+    encoder->maxThreads = 2;
+    // About what quality 90 asks of libheif's aom encoder.
+    encoder->minQuantizer = 8;
+    encoder->maxQuantizer = 12;
+    avifRWData output{};
+    if (avifImageRGBToYUV(image.get(), &pixels) != AVIF_RESULT_OK ||
+        avifEncoderAddImage(encoder.get(), image.get(), 1, AVIF_ADD_IMAGE_FLAG_SINGLE) !=
+            AVIF_RESULT_OK ||
+        avifEncoderFinish(encoder.get(), &output) != AVIF_RESULT_OK) {
+        fail(path, "libavif cannot encode it");
+    }
+    write_bytes(path, output.data, output.size);
+    avifRWDataFree(&output);
 }
 
 } // namespace bench

@@ -19,6 +19,10 @@ void write_heif(std::span<const std::uint8_t> rgb, int width, int height, HeifCo
 // quality 90, laid out by a grid item.
 void write_heif_grid(std::span<const std::uint8_t> rgb, int width, int height,
                      const std::string& path);
+// AVIF of 10 bits in 4:2:0 through libavif, about as lossy as the above: the same numbers as
+// BT.2020 PQ (transfer 16) or as BT.709 with sRGB's curve (transfer 13).
+void write_avif_deep(std::span<const std::uint8_t> rgb, int width, int height, int transfer,
+                     const std::string& path);
 // Lossy WebP through libwebp, quality 90.
 void write_webp(std::span<const std::uint8_t> rgb, int width, int height, const std::string& path);
 // JPEG XL through libjxl at its defaults (lossy, distance 1, effort 7).

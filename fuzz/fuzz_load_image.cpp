@@ -19,9 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!measured_right || tk::image_width({}, handle) != 0) {
         std::abort();
     }
-    // Held with few pixels that cover 4 x 3: the reduced picture still stands for the whole
-    // natural one, with any spare part of a pixel at one end only or spread evenly.
-    const tk::ReducedImage reduced = tk::decode_reduced(bytes.span(), {QSize(4, 3), {}, 2});
+    // Held with few pixels that cover 4 x 3, a deep or HDR picture reduced whatever its size: the
+    // reduced picture still stands for the whole natural one, with any spare part of a pixel at
+    // one end only or spread evenly.
+    const tk::ReducedImage reduced =
+        tk::decode_reduced(bytes.span(), {QSize(4, 3), {}, 2, nullptr, 0});
     const int r = reduced.reduction;
     const QSize held = reduced.image.size();
     const bool covers = reduced.image.isNull()

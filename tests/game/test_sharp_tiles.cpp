@@ -1,6 +1,6 @@
 // Tiles as sharp as their pieces allow: each shows its piece averaged over the area under
 // each of its pixels, and a piece of the tile's own size pixel for pixel, at any screen scale;
-// a big JPEG, WebP or deep PNG is held with fewer pixels, yet reads back at natural size.
+// a big JPEG or WebP is held with fewer pixels, yet reads back at natural size.
 #include "tests/game/fixture.h"
 #include "tests/game/pictures.h"
 #include "tests/support/fixtures.h"
@@ -65,7 +65,7 @@ int tile_device_size()
 
 // Grain under lines as a BMP, held at natural size; a photo as a JPEG or a WebP, held reduced;
 // a photo as a PNG in Display P3, held whole in its file's colours; as a 16-bit PNG in Display
-// P3, which the colour step reads at all its bits, held reduced.
+// P3, which the colour step turns from all its bits as it is decoded, held whole.
 enum class Kind : std::uint8_t { bmp, jpeg, jpeg_turned, webp, webp_turned, png_p3, png_deep };
 
 // The photo's samples at 16 bits, cICP naming Display P3.
@@ -140,7 +140,7 @@ TEST_F(SharpTilesTest, EachTileShowsTheAreaAverageOfItsPiece)
                     {2417, 1811, Kind::webp, {3, 2, 2, 1}},
                     {1601, 1203, Kind::webp_turned, {2, 2, 1, 1}},
                     {1200, 1600, Kind::png_p3, {1, 1, 1, 1}},
-                    {3001, 3999, Kind::png_deep, {9, 7, 6, 4}},
+                    {3001, 3999, Kind::png_deep, {1, 1, 1, 1}},
                     // An eighth would come a pixel short of covering the board across and down.
                     {2399, 3199, Kind::jpeg, {4, 4, 4, 2}}};
     for (const auto& p : pictures) {
@@ -212,8 +212,7 @@ TEST_F(SharpTilesTest, APictureHeldReducedReadsBackAtNaturalSize)
     const struct {
         Kind kind;
         int width, height; // held reduced at 200 % too
-    } pictures[] = {
-        {Kind::jpeg, 3000, 4000}, {Kind::webp, 2400, 3200}, {Kind::png_deep, 2400, 3200}};
+    } pictures[] = {{Kind::jpeg, 3000, 4000}, {Kind::webp, 2400, 3200}};
     for (const auto& p : pictures) {
         SCOPED_TRACE(static_cast<int>(p.kind));
         const tk::PictureBytes file = file_of(p.width, p.height, p.kind);

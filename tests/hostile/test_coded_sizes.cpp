@@ -1,14 +1,21 @@
-// Photo files whose coded pictures are larger than the sizes they declare: the limits bound
-// what the codec libraries allocate, not only what the headers say.
+// Files whose coded parts are larger than they look: pictures larger than the sizes they
+// declare, text that inflates to megabytes. The limits bound what the libraries allocate, not
+// only what the headers say.
 #include "tests/hostile/process_memory.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/png_rows.h"
 
 #include "toolkit/testing/testing.h"
 #include "toolkit/toolkit.h"
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -87,6 +94,49 @@ TEST(HostileCodedSizes, CodedBlocksTilesAndLayersAsEncodersWriteThemDecode)
         ASSERT_EQ(shown.width, c.width);
         ASSERT_EQ(shown.height, c.height);
         EXPECT_LE(fixtures::channel_gap(shown.at(0, 0), c.colour), 8);
+    }
+}
+
+// Twenty zTXt chunks of 7 KB, each inflating to 7 MB, in a PNG of 16 x 16: libpng inflates
+// and keeps every chunk of text it reads. The picture is dealt as it is without them, and its
+// text is never inflated.
+TEST(HostileCodedSizes, PngTextThatInflatesToMegabytesIsLeftUnread)
+{
+    const std::vector<std::uint8_t> text(std::size_t{7} << 20, 'A');
+    uLongf packed_size = compressBound(static_cast<uLong>(text.size()));
+    Bytes packed(packed_size);
+    ASSERT_EQ(compress2(packed.data(), &packed_size, text.data(), text.size(), 9), Z_OK);
+    packed.resize(packed_size);
+    constexpr std::string_view keyword("Comment\0\0", 9); // its end, then deflate's number
+    Bytes ztxt(keyword.size() + packed.size());
+    std::copy(keyword.begin(), keyword.end(), ztxt.begin());
+    std::copy(packed.begin(), packed.end(), ztxt.begin() + keyword.size());
+    const auto grey_rows = [](int, std::uint16_t* row) { std::fill_n(row, 16 * 3, 30000); };
+    const struct {
+        const char* what;
+        Bytes png;
+    } files[] = {
+        {"8 bits, sRGB's numbers",
+         fixtures::png(fixtures::solid(16, 16, blue), fixtures::Png::rgb)},
+        {"16 bits of PQ",
+         support::png_of_rows({16, 16, 16, false, false, false, std::array<std::uint8_t, 2>{9, 16}},
+                              grey_rows)},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.what);
+        Bytes bomb = file.png;
+        for (int i = 0; i < 20; ++i) {
+            bomb = fixtures::with_png_chunk(std::move(bomb), "zTXt", ztxt);
+        }
+        const Pixels plain = tk::testing::decode(tk::PictureBytes(file.png));
+        const std::int64_t before = hostile::resident_bytes();
+        const bool measured = hostile::reset_peak();
+        const Pixels shown = tk::testing::decode(tk::PictureBytes(bomb));
+        if (measured) {
+            EXPECT_LT(hostile::peak_resident_bytes() - before, std::int64_t{16} << 20);
+        }
+        ASSERT_EQ(shown.width, 16);
+        EXPECT_EQ(shown.rgb, plain.rgb);
     }
 }
 

@@ -101,11 +101,14 @@ struct AvifTransforms {
 Bytes avif_sequence(const std::vector<Pixels>& frames, std::uint64_t delay_ms,
                     const AvifTransforms& transforms = {});
 enum class HeifCodec : std::uint8_t { hevc, av1 }; // HEIC or AVIF
-// What a HEIF file's colour box says: an ICC profile, else H.273 code points (0: no nclx box).
+// What a HEIF file's colour box says: an ICC profile, else H.273 code points (0: no nclx box);
+// and the light levels of its content (clli) and mastering display (mdcv), in cd/m² (0: none).
 struct HeifColour {
     Bytes icc;
     int primaries = 0;
     int transfer = 0;
+    std::uint16_t content_light = 0;
+    std::uint32_t mastering_light = 0;
 };
 // Lossy at quality 95; an orientation other than 1 becomes the container's rotation and mirror.
 Bytes heif(const Pixels& picture, HeifCodec codec, int orientation = 1,

@@ -317,6 +317,21 @@ Bytes heif(const Pixels& picture, HeifCodec codec, int orientation, const HeifCo
             nclx.get(), static_cast<std::uint16_t>(colour.transfer)));
         check(heif_image_set_nclx_color_profile(image.get(), nclx.get()));
     }
+    if (colour.content_light > 0) {
+        const heif_content_light_level level{colour.content_light, 0};
+        heif_image_set_content_light_level(image.get(), &level);
+    }
+    if (colour.mastering_light > 0) {
+        // BT.2020's primaries (green, blue, red) and D65, in units of 0.00002; the light in
+        // units of 0.0001 cd/m².
+        const heif_mastering_display_colour_volume volume{{8500, 6550, 35400},
+                                                          {39850, 2300, 14600},
+                                                          15635,
+                                                          16450,
+                                                          colour.mastering_light * 10000,
+                                                          50};
+        heif_image_set_mastering_display_colour_volume(image.get(), &volume);
+    }
     // libheif writes the orientation as the container's own rotation and mirror.
     const std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(
         heif_encoding_options_alloc(), heif_encoding_options_free);

@@ -157,13 +157,28 @@ StoredPicture qt_whole(std::span<const std::uint8_t> bytes, const DecodeRequest&
     return in_srgb(decode_with_qt(bytes, format), request);
 }
 
-// libheif reads the still images; an AVIF that holds only a sequence has none.
-StoredPicture heif_whole(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
+// The module reads the still images, an AVIF one reduced where the request's cover allows; an
+// AVIF that holds only a sequence has none, and gives its first frame whole.
+ReducedImage heif_reduced(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
 {
     const PhotoCodecs& codecs = photo_codecs();
     CodecPicture still = codecs.decode_heif(bytes, request);
-    return still.image.isNull() ? StoredPicture{codecs.decode_avif(bytes, request), nullptr}
-                                : from_module(std::move(still), request);
+    if (still.image.isNull()) {
+        QImage first = codecs.decode_avif(bytes, request);
+        const QSize natural = first.size();
+        return {std::move(first), natural, 1, {}, nullptr};
+    }
+    const int reduction = still.reduction;
+    const QSize natural = reduction > 1 ? still.natural : still.image.size();
+    const QPoint offset = still.offset;
+    StoredPicture picture = from_module(std::move(still), request);
+    return {std::move(picture.image), natural, reduction, offset, std::move(picture.colours)};
+}
+
+StoredPicture heif_whole(std::span<const std::uint8_t> bytes, const DecodeRequest& request)
+{
+    ReducedImage whole = heif_reduced(bytes, {{}, request.screen, request.threads, request.stop});
+    return {std::move(whole.image), std::move(whole.colours)};
 }
 
 int avif_frames(std::span<const std::uint8_t> bytes)
@@ -197,7 +212,8 @@ constexpr std::array<FormatRow, 10> formats{{
     {PictureFormat::webp, looks_like_webp, decode_webp, decode_webp_reduced, webp_frame_count,
      play_webp, true},
     {PictureFormat::jxl, looks_like_jxl, jxl_whole, nullptr, nullptr, nullptr, true},
-    {PictureFormat::heif, looks_like_heif, heif_whole, nullptr, avif_frames, avif_player, true},
+    {PictureFormat::heif, looks_like_heif, heif_whole, heif_reduced, avif_frames, avif_player,
+     true},
     {PictureFormat::pcx, looks_like_pcx, pcx_whole, nullptr, nullptr, nullptr, true},
 }};
 

@@ -2,6 +2,8 @@
 // picture upright.
 #include "toolkit/imaging/formats/formats.h"
 
+#include "toolkit/imaging/turns.h"
+
 #include <QTransform>
 
 #include <libexif/exif-data.h>
@@ -103,18 +105,8 @@ ReducedImage held_reduced(StoredPicture picture, QSize stored, int reduction, in
 {
     const bool turned = orientation >= 5;
     const QSize held = turned ? picture.image.size().transposed() : picture.image.size();
-    QSize spare = held * reduction - stored;
-    if (turned) {
-        spare.transpose();
-    }
-    // The orientations that bring the far end of a stored side to the start of a shown one.
-    const bool flips_across =
-        orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
-    const bool flips_down =
-        orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
-    const QPoint offset(flips_across ? spare.width() : 0, flips_down ? spare.height() : 0);
-    return {std::move(picture.image), turned ? stored.transposed() : stored, reduction, offset,
-            std::move(picture.colours)};
+    return {std::move(picture.image), turned ? stored.transposed() : stored, reduction,
+            reduced_offset(stored, held, reduction, orientation), std::move(picture.colours)};
 }
 
 } // namespace tk

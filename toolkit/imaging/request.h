@@ -24,6 +24,11 @@ struct DecodeRequest {
     // (a file chosen ahead, then superseded). Null for a decode that always finishes; it must
     // outlive the call.
     const std::atomic<bool>* stop = nullptr;
+    // The most pixels that a step turning samples one by one (deep, HDR) turns at natural size
+    // before averaging them. A picture of more is held reduced with its blocks averaged before
+    // the step, where they show alike: close, not exact, to the average of what it shows, and
+    // the step's cost bounded (a hostile file of 100 megapixels in a few megabytes).
+    std::int64_t most_turned_whole = 32'000'000;
 
     [[nodiscard]] bool stopped() const { return stop != nullptr && stop->load(); }
 };

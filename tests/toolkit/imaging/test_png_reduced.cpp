@@ -2,6 +2,7 @@
 // the average of its block of stored ones, placed where the picture's turn puts it.
 #include "tests/support/fixtures.h"
 #include "tests/support/png_rows.h"
+#include "tests/toolkit/imaging/held_reduced.h"
 
 #include "toolkit/imaging/formats/formats.h"
 #include "toolkit/imaging/imaging.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr int width = 203;
+
 constexpr int height = 157;
 
 struct Shape {
@@ -54,28 +56,60 @@ fixtures::Bytes png_of(const Shape& shape, const std::vector<std::uint16_t>& sam
         });
 }
 
-// The held sample (x, y, c), of 16 bits, as the block of stored samples it stands for averages
-// them: colours weighted by alpha.
-double block_average(const std::vector<std::uint16_t>& samples, const Shape& shape, int k, int x,
-                     int y, int c)
+// A step that shows each sample's grey as the square root of its share of the top: a curve far
+// from a straight one, so that averages of what shows differ from averages of the samples.
+QImage square_roots(const tk::DeepSamples& samples)
+{
+    QImage shown(samples.width, samples.height, QImage::Format_RGB32);
+    for (int y = 0; y < samples.height; ++y) {
+        for (int x = 0; x < samples.width; ++x) {
+            const std::uint16_t* p = samples.data + samples.stride * static_cast<std::size_t>(y) +
+                                     static_cast<std::size_t>(x * samples.channels);
+            const auto level = [](std::uint16_t v) {
+                return static_cast<int>(std::lround(255 * std::sqrt(v / 65535.0)));
+            };
+            shown.setPixel(x, y, qRgb(level(p[0]), level(p[1]), level(p[2])));
+        }
+    }
+    return shown;
+}
+
+// What the held pixel (x, y) stands for: the mean of what its block's colours show (weighted by
+// alpha), then its alpha, of 16 bits; the alpha of a block with any pixel less than opaque is
+// less than opaque.
+std::array<double, 4> block_average(const std::vector<std::uint16_t>& samples, const Shape& shape,
+                                    const tk::ShownCurve& curve, int k, int x, int y)
 {
     const int channels = shape.alpha ? 4 : 3;
-    const double widen = shape.bits == 8 ? 257 : 1;
-    double sum = 0;
+    const int widen = shape.bits == 8 ? 257 : 1;
+    std::array<double, 4> sums{};
     double weights = 0;
+    int count = 0;
+    bool clear = false;
     for (int sy = y * k; sy < std::min(height, (y + 1) * k); ++sy) {
         for (int sx = x * k; sx < std::min(width, (x + 1) * k); ++sx) {
             const std::size_t at = (std::size_t{width} * sy + sx) * channels;
-            const double weight = shape.alpha && c < 3 ? samples[at + 3] * widen : 1;
-            sum += samples[at + c] * widen * weight;
+            const double weight = shape.alpha ? samples[at + 3] * widen / 65535.0 : 1;
+            for (std::size_t c = 0; c < 3; ++c) {
+                sums[c] += curve(static_cast<std::uint16_t>(samples[at + c] * widen)) * weight;
+            }
             weights += weight;
+            clear = clear || weight < 1;
+            ++count;
         }
     }
-    return weights == 0 ? 0 : sum / weights;
+    for (std::size_t c = 0; c < 3; ++c) {
+        sums[c] = weights > 0 ? sums[c] / weights : 0;
+    }
+    // Held reduced, less than opaque at 8 bits too.
+    sums[3] =
+        std::min(std::round(weights / count * 65535), clear && k > 1 ? 254 * 257 + 127.0 : 65535.0);
+    return sums;
 }
 
-TEST(PngSamples, EachHeldPixelIsTheAverageOfItsBlock)
+TEST(PngSamples, EachHeldPixelShowsTheAverageOfWhatItsBlockShows)
 {
+    const tk::ShownCurve curve(square_roots);
     for (const int bits : {8, 16}) {
         for (const bool alpha : {false, true}) {
             for (const bool interlaced : {false, true}) {
@@ -87,7 +121,7 @@ TEST(PngSamples, EachHeldPixelIsTheAverageOfItsBlock)
                                  << bits << " bits, alpha " << alpha << ", interlaced "
                                  << interlaced << ", 1/" << k);
                     tk::PngSamples read;
-                    ASSERT_TRUE(tk::read_png_samples(png, k, {}, read));
+                    ASSERT_TRUE(tk::read_png_samples(png, k, &curve, {}, read));
                     EXPECT_EQ(read.stored, QSize(width, height));
                     const tk::DeepSamples& held = read.samples;
                     ASSERT_EQ(held.width, (width + k - 1) / k);
@@ -96,19 +130,22 @@ TEST(PngSamples, EachHeldPixelIsTheAverageOfItsBlock)
                     const auto sample = [&held](int x, int y, int c) {
                         const std::size_t at = held.stride * static_cast<std::size_t>(y) +
                                                static_cast<std::size_t>(x * held.channels + c);
-                        return held.data ? static_cast<double>(held.data[at])
-                                         : held.narrow[at] * 257.0;
+                        return static_cast<std::uint16_t>(held.data ? held.data[at]
+                                                                    : held.narrow[at] * 257);
                     };
                     int far = 0;
                     for (int y = 0; y < held.height; ++y) {
                         for (int x = 0; x < held.width; ++x) {
+                            const std::array<double, 4> expected =
+                                block_average(samples, shape, curve, k, x, y);
                             // A pixel that shows nothing has no colour to check.
-                            const int shown = alpha && sample(x, y, 3) == 0 ? 0 : held.channels;
-                            for (int c = 0; c < held.channels; ++c) {
-                                const double expected = block_average(samples, shape, k, x, y, c);
-                                far += (c < shown || c == 3) &&
-                                       std::abs(sample(x, y, c) - expected) > 0.5 + 1e-9;
+                            const int colours = alpha && expected[3] == 0 ? 0 : 3;
+                            for (int c = 0; c < colours; ++c) {
+                                // As near as the curve's steps of one level allow.
+                                far += std::abs(curve(sample(x, y, c)) - expected[c]) >
+                                       (k == 1 ? 1e-6 : 0.6 / 255);
                             }
+                            far += alpha && std::abs(sample(x, y, 3) - expected[3]) > 0.5;
                         }
                     }
                     EXPECT_EQ(far, 0);
@@ -152,31 +189,74 @@ TEST(PngHeldReduced, ADeepPictureIsHeldAtTheLargestReductionThatCoversAndIsPlace
             const fixtures::Bytes file =
                 orientation == 1 ? png : fixtures::with_exif_orientation(png, orientation);
             const bool turned = orientation >= 5;
-            const QSize natural = turned ? QSize(height, width) : QSize(width, height);
-            const tk::ReducedImage whole = tk::decode_reduced(file, {});
-            ASSERT_EQ(whole.image.size(), natural);
             // 203 / 67 and 157 / 52 leave 3: no larger reduction has 67 x 52 pixels.
-            const QSize cover = turned ? QSize(52, 67) : QSize(67, 52);
-            const tk::ReducedImage held = tk::decode_reduced(file, {cover, {}, 1});
-            ASSERT_EQ(held.reduction, 3);
-            EXPECT_EQ(held.natural, natural);
-            EXPECT_FALSE(held.colours); // in the screen's colours already
-            const QImage shown = held.image.convertToFormat(QImage::Format_RGB32);
-            const QImage all = whole.image.convertToFormat(QImage::Format_RGB32);
-            ASSERT_EQ(shown.size(), QSize((natural.width() + 2) / 3, (natural.height() + 2) / 3));
-            int far = 0;
-            for (int y = 0; y < shown.height(); ++y) {
-                for (int x = 0; x < shown.width(); ++x) {
-                    // The natural pixel at the middle of the held one's block.
-                    const int nx = std::clamp(3 * x + 1 - held.offset.x(), 0, natural.width() - 1);
-                    const int ny = std::clamp(3 * y + 1 - held.offset.y(), 0, natural.height() - 1);
-                    far += fixtures::channel_gap(shown.pixel(x, y) & 0xFFFFFFu,
-                                                 all.pixel(nx, ny) & 0xFFFFFFu) > 1;
-                }
-            }
-            EXPECT_EQ(far, 0);
+            held_reduced::expect_placed_as_whole(
+                file, turned ? QSize(height, width) : QSize(width, height),
+                turned ? QSize(52, 67) : QSize(67, 52), 1);
         }
     }
+}
+
+// A checker of single pixels, black and a grey, shows as bright held reduced as the whole picture
+// does averaged over the same blocks, whatever the curve its samples are stored in: PQ and HLG
+// (far from the screen's curve), linear light, and sRGB's curve, where little changes.
+TEST(PngHeldReduced, AFineCheckerShowsAsBrightAsTheWholePictureAveraged)
+{
+    const struct {
+        std::array<std::uint8_t, 2> code_points;
+        std::uint16_t level;
+    } checkers[] = {
+        {{9, 16}, 38058}, {{9, 16}, 65535}, {{9, 18}, 48000}, {{1, 8}, 32768}, {{12, 13}, 40000}};
+    constexpr int across = 240;
+    constexpr int down = 320;
+    for (const auto& checker : checkers) {
+        SCOPED_TRACE(testing::Message() << "cICP " << int{checker.code_points[0]} << "/"
+                                        << int{checker.code_points[1]} << ", " << checker.level);
+        const fixtures::Bytes png = support::png_of_rows(
+            {across, down, 16, false, false, false, checker.code_points},
+            [&checker](int y, std::uint16_t* row) {
+                for (int x = 0; x < across; ++x) {
+                    std::fill_n(row + 3 * x, 3, (x + y) % 2 == 0 ? checker.level : 0);
+                }
+            });
+        const tk::ReducedImage whole = tk::decode_reduced(png, {});
+        const tk::ReducedImage held = tk::decode_reduced(png, held_reduced::at(QSize(60, 80)));
+        ASSERT_EQ(held.reduction, 4);
+        ASSERT_EQ(whole.image.size(), QSize(across, down));
+        int far = 0;
+        for (int y = 0; y < held.image.height(); ++y) {
+            for (int x = 0; x < held.image.width(); ++x) {
+                double sum = 0;
+                for (int sy = 4 * y; sy < 4 * y + 4; ++sy) {
+                    for (int sx = 4 * x; sx < 4 * x + 4; ++sx) {
+                        sum += qGreen(whole.image.pixel(sx, sy));
+                    }
+                }
+                far += std::abs(qGreen(held.image.pixel(x, y)) - sum / 16) > 3;
+            }
+        }
+        EXPECT_EQ(far, 0);
+    }
+}
+
+// One clear pixel among 160,000 opaque ones: held in one pixel, the picture is still one with
+// a clear part, never taken for opaque (a canvas paints its colour under such a picture).
+TEST(PngHeldReduced, APictureWithAClearPixelIsHeldTranslucent)
+{
+    constexpr int side = 400;
+    const fixtures::Bytes png = support::png_of_rows(
+        {side, side, 16, true, false, false, std::array<std::uint8_t, 2>{9, 16}},
+        [](int y, std::uint16_t* row) {
+            for (int x = 0; x < side; ++x, row += 4) {
+                row[0] = row[1] = row[2] = 30000;
+                row[3] = x == 7 && y == 9 ? 0 : 65535;
+            }
+        });
+    const tk::ReducedImage held = tk::decode_reduced(png, held_reduced::at(QSize(1, 1)));
+    ASSERT_EQ(held.reduction, side);
+    ASSERT_EQ(held.image.size(), QSize(1, 1));
+    EXPECT_TRUE(held.image.hasAlphaChannel());
+    EXPECT_LT(qAlpha(held.image.pixel(0, 0)), 255);
 }
 
 } // namespace

@@ -1,19 +1,25 @@
-// AVIF through libavif: the still image of standard dynamic range, how many frames a sequence
-// has, its first one where libheif, which reads no sequences, has no still image to give, and
-// the frames one after another, in the screen's colours as the colour box says.
+// AVIF through libavif: the still image, held reduced where the colour steps read all its bits,
+// how many frames a sequence has, its first one where libheif, which reads no sequences, has no
+// still image to give, and the frames one after another, in the screen's colours as the colour
+// box says.
+#include "toolkit/imaging/codecs/avif_rows.h"
 #include "toolkit/imaging/codecs/codecs.h"
+#include "toolkit/imaging/codecs/heif_item.h"
 #include "toolkit/imaging/colour/colour.h"
 #include "toolkit/imaging/colour/hdr.h"
+#include "toolkit/imaging/colour/shown_average.h"
 #include "toolkit/imaging/cpu.h"
 #include "toolkit/imaging/limits.h"
-#include "toolkit/imaging/threads.h"
+#include "toolkit/imaging/turns.h"
 
 #include <QTransform>
 
 #include <avif/avif.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace tk {
@@ -85,49 +91,96 @@ FrameColours colours_of(const avifImage& frame)
     return colours;
 }
 
+// True where the frame's samples go through the deep or HDR step, at 16 bits.
+bool read_deep(const avifImage& frame, const FrameColours& colours)
+{
+    return colours.hdr || (frame.depth > 8 && !colours.colour.empty());
+}
+
+// The Exif orientation (1 to 8) that the frame's rotation (anticlockwise) and mirror, made in
+// that order, come to.
+int orientation_of(const avifImage& frame)
+{
+    const std::uint32_t anticlockwise =
+        (frame.transformFlags & AVIF_TRANSFORM_IROT) != 0 ? frame.irot.angle % 4 : 0;
+    // Indexed by the quarter turns clockwise, then by none, left to right (imir mode 1) and top
+    // to bottom (mode 0).
+    constexpr std::array<std::array<int, 3>, 4> orientations{
+        {{1, 2, 4}, {6, 5, 7}, {3, 4, 2}, {8, 7, 5}}};
+    const std::size_t mirror = (frame.transformFlags & AVIF_TRANSFORM_IMIR) == 0 ? 0
+                               : frame.imir.mode == 1                            ? 1
+                                                                                 : 2;
+    return orientations[(4 - anticlockwise) % 4][mirror];
+}
+
+// The frame's samples in 16-bit RGBA, turned into the screen's colours by the deep or HDR step;
+// at a reduction above 1, averaged over blocks first, where they show alike.
+QImage deep_frame(const avifImage& frame, const FrameColours& colours, int reduction,
+                  const DecodeRequest& request)
+{
+    const auto step = [&colours, &request](const DeepSamples& samples) {
+        return colours.hdr ? hdr_to_screen(samples, colours.high, request)
+                           : deep_to_screen(samples, colours.colour, request);
+    };
+    std::vector<std::uint16_t> samples;
+    if (reduction > 1) {
+        try {
+            const ShownCurve curve(step);
+            samples = averaged_rows(frame, curve, reduction, request.threads);
+        } catch (const std::bad_alloc&) {
+            return {};
+        }
+        const auto k = static_cast<std::uint32_t>(reduction);
+        const std::uint32_t width = (frame.width + k - 1) / k;
+        return samples.empty() ? QImage()
+                               : step({samples.data(), static_cast<int>(width),
+                                       static_cast<int>((frame.height + k - 1) / k),
+                                       std::size_t{3} * width, 3, 16});
+    }
+    // An opaque frame in RGB: the steps have no alpha to read.
+    const int channels = frame.alphaPlane != nullptr ? 4 : 3;
+    samples = converted_rows(frame, channels, request.threads);
+    if (samples.empty()) {
+        return {};
+    }
+    return step({samples.data(), static_cast<int>(frame.width), static_cast<int>(frame.height),
+                 static_cast<std::size_t>(channels) * frame.width, channels, 16});
+}
+
 // The frame just decoded, cut to its clean aperture and upright as its rotation and mirror
 // say, in the order that the container applies them: cut, turned, mirrored. Samples of 8 bits
-// come in the file's colours, with their description.
-CodecPicture frame_picture(const avifDecoder& decoder, const DecodeRequest& request)
+// come in the file's colours, with their description. A still's light levels come from its
+// container (0: none said); at a reduction above 1 it comes reduced, and must have no clean
+// aperture.
+CodecPicture frame_picture(const avifDecoder& decoder, const DecodeRequest& request,
+                           double peak_nits = 0, int reduction = 1)
 {
     const avifImage& frame = *decoder.image;
     if (!within_limits(frame.width, frame.height)) {
         return {};
     }
-    // Without alpha libavif fills the alpha bytes opaque, as Format_RGB32 wants them.
-    QImage image(static_cast<int>(frame.width), static_cast<int>(frame.height),
-                 decoder.alphaPresent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull()) {
-        return {};
+    FrameColours colours = colours_of(frame);
+    if (peak_nits > 0) {
+        colours.high.peak_nits = peak_nits;
     }
-    auto [colour, high, hdr] = colours_of(frame);
+    ColourDescription colour;
     bool in_file_colours = false;
-    avifRGBImage rgb{};
-    avifRGBImageSetDefaults(&rgb, &frame);
-    // Each chroma sample stands for the pixels it covers, as libheif, which decodes the other
-    // formats of this kind, takes it.
-    rgb.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_NEAREST;
+    QImage image;
     // Samples of more than 8 bits keep them where a colour step reads them; PQ and HLG are
     // tone mapped at whatever depth.
-    if (hdr || (frame.depth > 8 && !colour.empty())) {
-        rgb.format = AVIF_RGB_FORMAT_RGBA;
-        rgb.depth = 16;
-        const QSize size = image.size();
-        image = QImage(); // the steps make their own
-        std::vector<std::uint16_t> samples;
-        if (!allocated(samples, std::size_t{4} * frame.width * frame.height)) {
-            return {};
-        }
-        rgb.pixels = reinterpret_cast<std::uint8_t*>(samples.data());
-        rgb.rowBytes = 8 * frame.width;
-        if (avifImageYUVToRGB(&frame, &rgb) != AVIF_RESULT_OK) {
-            return {};
-        }
-        const DeepSamples deep{
-            samples.data(), size.width(), size.height(), std::size_t{4} * frame.width, 4, 16};
-        image = hdr ? hdr_to_screen(deep, high, request) : deep_to_screen(deep, colour, request);
-        colour = {};
+    if (read_deep(frame, colours)) {
+        image = deep_frame(frame, colours, reduction, request);
     } else {
+        // Without alpha libavif fills the alpha bytes opaque, as Format_RGB32 wants them.
+        image = QImage(static_cast<int>(frame.width), static_cast<int>(frame.height),
+                       decoder.alphaPresent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        if (image.isNull()) {
+            return {};
+        }
+        colour = std::move(colours.colour);
+        avifRGBImage rgb{};
+        avifRGBImageSetDefaults(&rgb, &frame);
+        rgb.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_NEAREST;
         rgb.format = qrgb_layout;
         rgb.depth = 8;
         rgb.pixels = image.bits();
@@ -158,7 +211,7 @@ CodecPicture frame_picture(const avifDecoder& decoder, const DecodeRequest& requ
     if ((frame.transformFlags & AVIF_TRANSFORM_IMIR) != 0) {
         image = image.mirrored(frame.imir.mode == 1, frame.imir.mode == 0);
     }
-    return {std::move(image), in_file_colours, std::move(colour), Stored::rgb};
+    return {std::move(image), in_file_colours, std::move(colour), Stored::rgb, 1, {}, {}};
 }
 
 // The frame just decoded, in the colours of the request's screen.
@@ -217,12 +270,39 @@ CodecPicture decode_avif_still(std::span<const std::uint8_t> bytes, const Decode
     if (!decoder) {
         return {};
     }
-    if (colours_of(*decoder->image).hdr || avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) {
+    if (avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) {
         return {};
     }
-    CodecPicture still = frame_picture(*decoder, request);
+    const avifImage& frame = *decoder->image;
+    const FrameColours colours = colours_of(frame);
+    const int orientation = orientation_of(frame);
+    // An opaque, uncut still whose samples the steps read at 16 bits, too large for them to turn
+    // whole, is averaged first, at the largest reduction at which it still covers the size
+    // asked for.
+    QSize cover = request.cover;
+    if (orientation >= 5) {
+        cover.transpose();
+    }
+    const int reduction =
+        read_deep(frame, colours) && !decoder->alphaPresent &&
+                (frame.transformFlags & AVIF_TRANSFORM_CLAP) == 0 && !cover.isEmpty() &&
+                std::int64_t{frame.width} * frame.height > request.most_turned_whole
+            ? std::max(1, static_cast<int>(
+                              std::min(frame.width / static_cast<unsigned>(cover.width()),
+                                       frame.height / static_cast<unsigned>(cover.height()))))
+            : 1;
+    CodecPicture still = frame_picture(
+        *decoder, request, colours.hdr ? primary_item_facts(bytes).peak_nits : 0, reduction);
     if (!decoder->alphaPresent) {
         still.image = still.image.convertToFormat(QImage::Format_RGB32);
+    }
+    if (reduction > 1 && !still.image.isNull()) {
+        const QSize stored(static_cast<int>(frame.width), static_cast<int>(frame.height));
+        const QSize held = still.image.size();
+        still.reduction = reduction;
+        still.natural = orientation >= 5 ? stored.transposed() : stored;
+        still.offset = reduced_offset(stored, orientation >= 5 ? held.transposed() : held,
+                                      reduction, orientation);
     }
     return still;
 }

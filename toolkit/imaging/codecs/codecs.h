@@ -29,22 +29,29 @@
 
 namespace tk {
 
-inline constexpr std::uint32_t photo_codecs_abi = 6;
+inline constexpr std::uint32_t photo_codecs_abi = 7;
 
 // A still picture as the module hands it: in the screen's colours, or in its file's with the
-// description by which the program's colour step turns what is shown of it.
+// description by which the program's colour step turns what is shown of it. It may be held
+// reduced, as ReducedImage describes such a picture: image is then the whole picture upright,
+// reduced `reduction` times across and down, of the natural size `natural`, with `offset`
+// natural pixels before it.
 struct CodecPicture {
     QImage image;
     bool in_file_colours = false;
     ColourDescription colours; // of the file's colours: none for sRGB's numbers
     Stored stored = Stored::rgb;
+    int reduction = 1;
+    QSize natural; // where reduction is above 1
+    QPoint offset;
 };
 
 // What the module hands the program.
 struct PhotoCodecs {
     std::uint32_t abi = photo_codecs_abi;
     // The still image of a HEIF or AVIF file, upright as the container says: through libheif,
-    // or an AVIF one of standard dynamic range through libavif.
+    // or an AVIF one through libavif. An opaque AVIF whose samples the deep or HDR step turns
+    // comes reduced to cover the request's size, its blocks averaged before the step.
     CodecPicture (*decode_heif)(std::span<const std::uint8_t>, const DecodeRequest&) = nullptr;
     // The first frame of an AVIF sequence, for a file that has no still image besides it.
     QImage (*decode_avif)(std::span<const std::uint8_t>, const DecodeRequest&) = nullptr;
@@ -62,8 +69,9 @@ struct PhotoCodecs {
 CodecPicture decode_heif(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
 QImage decode_avif(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
 // The still image of an AVIF file through libavif, which hands dav1d the cores (libheif 1.15
-// leaves it to its own count); null for no AV1 still and for one of high dynamic range, whose
-// light levels libavif 0.11 does not read.
+// leaves it to its own count), reduced as decode_heif says; null for no AV1 still. The light
+// levels of one of high dynamic range, which libavif 0.11 does not read, come from its
+// container's properties.
 CodecPicture decode_avif_still(std::span<const std::uint8_t> bytes, const DecodeRequest& request);
 int avif_frame_count(std::span<const std::uint8_t> bytes);
 std::unique_ptr<FramePlayer> play_avif(std::span<const std::uint8_t> bytes,

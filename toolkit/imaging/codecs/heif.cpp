@@ -242,7 +242,13 @@ CodecPicture decode_heif(std::span<const std::uint8_t> bytes, const DecodeReques
     }
     // Samples of 8 bits are turned where they are shown: for a photo, a small part of them.
     const bool turned = deep || colours.hdr;
-    return {std::move(result), !turned, turned ? ColourDescription{} : colours.sdr, Stored::rgb};
+    return {std::move(result),
+            !turned,
+            turned ? ColourDescription{} : colours.sdr,
+            Stored::rgb,
+            1,
+            {},
+            {}};
 }
 
 } // namespace tk

@@ -1,4 +1,5 @@
-// A HEIF item's facts read from its properties; its quarter turn made with the RGB32 conversion.
+// A HEIF or AVIF item's facts read from its properties; its quarter turn made with the RGB32
+// conversion.
 #include "toolkit/imaging/codecs/heif_item.h"
 
 #include "toolkit/imaging/bytes.h"
@@ -89,15 +90,35 @@ std::optional<std::vector<std::uint32_t>> associated(std::span<const std::uint8_
     return indices;
 }
 
-} // namespace
+// The light that a clli or mdcv property gives as the brightest, in cd/m²; 0 for none.
+double peak_of(const Box& property)
+{
+    // clli: the content's brightest pixel, then its brightest frame's average, each in cd/m².
+    if (property.type == "clli" && property.body.size() >= 4) {
+        return read_be16(property.body, 0);
+    }
+    // mdcv: three primaries and the white point (x, y in 16 bits each), then the display's
+    // most and least light in units of 0.0001 cd/m².
+    constexpr std::size_t most_light_at = 16;
+    if (property.type == "mdcv" && property.body.size() >= most_light_at + 8) {
+        return read_be32(property.body, most_light_at) / 10000.0;
+    }
+    return 0;
+}
 
-ItemFacts item_facts(std::span<const std::uint8_t> file, std::uint32_t item)
+// The boxes within the meta box, behind its version and flags.
+std::vector<Box> meta_boxes(std::span<const std::uint8_t> file)
 {
     const std::optional<Box> meta = first_of(boxes_in(file), "meta");
     if (!meta || meta->body.size() < 4) {
         return {};
     }
-    const std::optional<Box> iprp = first_of(boxes_in(meta->body.subspan(4)), "iprp");
+    return boxes_in(meta->body.subspan(4));
+}
+
+ItemFacts facts_in(const std::vector<Box>& meta, std::uint32_t item)
+{
+    const std::optional<Box> iprp = first_of(meta, "iprp");
     if (!iprp) {
         return {};
     }
@@ -110,6 +131,8 @@ ItemFacts item_facts(std::span<const std::uint8_t> file, std::uint32_t item)
     ItemFacts facts;
     std::optional<int> turns;
     bool moved = false; // mirrored, cropped or turned twice
+    double content_peak = 0;
+    double display_peak = 0;
     for (const Box& ipma : parts) {
         if (ipma.type != "ipma") {
             continue;
@@ -130,11 +153,38 @@ ItemFacts item_facts(std::span<const std::uint8_t> file, std::uint32_t item)
             } else if (property.type == "irot" || property.type == "imir" ||
                        property.type == "clap") {
                 moved = true;
+            } else if (property.type == "clli" && content_peak == 0) {
+                content_peak = peak_of(property);
+            } else if (property.type == "mdcv" && display_peak == 0) {
+                display_peak = peak_of(property);
             }
         }
     }
     facts.quarter_turns = moved ? -1 : turns.value_or(0);
+    facts.peak_nits = content_peak > 0 ? content_peak : display_peak;
     return facts;
+}
+
+} // namespace
+
+ItemFacts item_facts(std::span<const std::uint8_t> file, std::uint32_t item)
+{
+    return facts_in(meta_boxes(file), item);
+}
+
+ItemFacts primary_item_facts(std::span<const std::uint8_t> file)
+{
+    const std::vector<Box> meta = meta_boxes(file);
+    const std::optional<Box> pitm = first_of(meta, "pitm");
+    // A full box: version and flags, then the item's id in 16 bits (version 0) or 32.
+    if (!pitm || pitm->body.size() < 6) {
+        return {};
+    }
+    const bool wide = pitm->body[0] != 0;
+    if (wide && pitm->body.size() < 8) {
+        return {};
+    }
+    return facts_in(meta, wide ? read_be32(pitm->body, 4) : read_be16(pitm->body, 4));
 }
 
 QImage turned_rgb32(const std::uint8_t* rgb, int width, int height, int stride, int quarter_turns,

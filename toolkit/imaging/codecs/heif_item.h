@@ -1,7 +1,7 @@
-// What a HEIF file's primary item is, read from its container where libheif 1.15 does not say
-// it: a single coded picture or not, and its quarter turn, which is made here while its pixels
-// are brought into Qt's order (libheif turns a picture one byte at a time on one thread). Only
-// the HEIF decoder includes this.
+// What a HEIF or AVIF file's primary item is, read from its container where libheif 1.15 or
+// libavif 0.11 does not say it: a single coded picture or not, its quarter turn, which is made
+// here while its pixels are brought into Qt's order (libheif turns a picture one byte at a time
+// on one thread), and its light levels. Only the HEIF and AVIF decoders include this.
 #pragma once
 
 #include <QImage>
@@ -19,10 +19,15 @@ struct ItemFacts {
     // only property that turns, mirrors or crops it; -1 where it has another of them, which
     // leaves the turn to libheif.
     int quarter_turns = -1;
+    // The brightest it reaches in cd/m², as its content light level (clli) says, else its
+    // mastering display (mdcv); 0 where neither says.
+    double peak_nits = 0;
 };
 
 // The facts of the item; the defaults above where its properties cannot be read.
 ItemFacts item_facts(std::span<const std::uint8_t> file, std::uint32_t item);
+// The facts of the primary item, as the meta box's pitm names it.
+ItemFacts primary_item_facts(std::span<const std::uint8_t> file);
 
 // Interleaved 8-bit RGB rows (width x height as coded, stride bytes apart) in Qt's RGB32,
 // turned anticlockwise by 1 to 3 quarter turns; the rows of the result split over the cores.

@@ -292,10 +292,15 @@ CodecPicture decode_jxl(std::span<const std::uint8_t> bytes, const DecodeRequest
                 if (!alpha && !result.isNull()) {
                     result.reinterpretAsFormat(QImage::Format_RGB32);
                 }
-                return {std::move(result), false, {}, Stored::rgb};
+                return {std::move(result), false, {}, Stored::rgb, 1, {}, {}};
             }
-            return {in_qt_order(std::move(image), alpha, threads), true, colour,
-                    info.num_color_channels == 1 ? Stored::grey : Stored::rgb};
+            return {in_qt_order(std::move(image), alpha, threads),
+                    true,
+                    colour,
+                    info.num_color_channels == 1 ? Stored::grey : Stored::rgb,
+                    1,
+                    {},
+                    {}};
         }
         default:
             return {};

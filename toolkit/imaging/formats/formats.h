@@ -4,6 +4,7 @@
 
 #include "toolkit/imaging/colour/colour.h"
 #include "toolkit/imaging/colour/hdr.h"
+#include "toolkit/imaging/colour/shown_average.h"
 #include "toolkit/imaging/imaging.h"
 
 #include <array>
@@ -41,16 +42,21 @@ bool png_chunks_within(std::span<const std::uint8_t> png);
 // A PNG's samples as stored, for the steps that read more than 8 bits: palettes and grey levels
 // expanded to RGB, transparency to alpha, not turned upright. At a reduction of 1, bytes for a
 // file of 8 bits and words for one of 16; above it, in words, each held pixel the average of a
-// block of reduction x reduction stored pixels (fewer at the far ends), its colours weighted by
-// their alpha.
+// block of reduction x reduction stored pixels (fewer at the far ends), as BlockAverage takes
+// them through the curve of the step that will turn them.
 struct PngSamples {
+    PngSamples() = default;
+    PngSamples(const PngSamples&) = delete; // samples points into the vectors
+    PngSamples& operator=(const PngSamples&) = delete;
+
     std::vector<std::uint16_t> words;
     std::vector<std::uint8_t> bytes;
     DeepSamples samples; // over words or bytes, of 16 significant bits
     QSize stored;        // the natural size, as stored
 };
-// False where libpng refuses the file, memory runs short or the request stops the decode.
-bool read_png_samples(std::span<const std::uint8_t> bytes, int reduction,
+// False where libpng refuses the file, memory runs short or the request stops the decode. A
+// reduction needs a curve; without one the samples come whole.
+bool read_png_samples(std::span<const std::uint8_t> bytes, int reduction, const ShownCurve* curve,
                       const DecodeRequest& request, PngSamples& out);
 
 // A picture in its file's colours, with the step that turns them into the screen's: the

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -149,7 +150,7 @@ ColourDescription colour_of(const ColourChunks& chunks)
 }
 
 // True for a picture of high dynamic range, as a cICP chunk names one for full-range RGB, with
-// the peak its cLLi chunk (in units of 0.0001 cd/m²) gives.
+// the peak its cLLI chunk (in units of 0.0001 cd/m²) gives.
 bool high_range(const ColourChunks& chunks, HdrDescription& high)
 {
     if (chunks.cicp.size() != 4 || chunks.cicp[2] != 0 || chunks.cicp[3] != 1 ||
@@ -162,30 +163,37 @@ bool high_range(const ColourChunks& chunks, HdrDescription& high)
     return true;
 }
 
-// The PNG as libpng reads it without the chunks through which it would change the stored
-// numbers itself (gAMA, cHRM, sRGB), for a colour step that reads a description those chunks
-// would spoil. A stream over the bytes leaves them out, so the file is not copied.
-class WithoutGammaChunks {
+// True for the chunks of text (and suggested palettes) that libpng's simplified reading keeps,
+// inflating each: a few kilobytes of file may inflate to megabytes, a thousand times over.
+bool text_chunk(std::string_view type)
+{
+    return type == "tEXt" || type == "zTXt" || type == "iTXt" || type == "sPLT";
+}
+
+// The PNG as libpng reads it without its text, and without the chunks through which it would
+// change the stored numbers itself (gAMA, cHRM, sRGB) where a colour step reads a description
+// those chunks would spoil. A stream over the bytes leaves them out, so the file is not copied.
+class ChunksLeftOut {
 public:
-    explicit WithoutGammaChunks(std::span<const std::uint8_t> png)
+    ChunksLeftOut(std::span<const std::uint8_t> png, bool gamma)
     {
         constexpr std::size_t signature_size = 8;
         constexpr std::size_t length_and_type = 8;
         constexpr std::size_t crc_size = 4;
         kept_.push_back(png.first(signature_size));
         walk_chunks(png, [&](std::string_view type, std::span<const std::uint8_t> data) {
-            if (type != "gAMA" && type != "cHRM" && type != "sRGB") {
+            if (!text_chunk(type) &&
+                (!gamma || (type != "gAMA" && type != "cHRM" && type != "sRGB"))) {
                 kept_.emplace_back(data.data() - length_and_type,
                                    data.size() + length_and_type + crc_size);
             }
         });
-        static constexpr cookie_io_functions_t io{&WithoutGammaChunks::read, nullptr, nullptr,
-                                                  nullptr};
+        static constexpr cookie_io_functions_t io{&ChunksLeftOut::read, nullptr, nullptr, nullptr};
         file_ = fopencookie(this, "r", io);
     }
-    WithoutGammaChunks(const WithoutGammaChunks&) = delete;
-    WithoutGammaChunks& operator=(const WithoutGammaChunks&) = delete;
-    ~WithoutGammaChunks()
+    ChunksLeftOut(const ChunksLeftOut&) = delete;
+    ChunksLeftOut& operator=(const ChunksLeftOut&) = delete;
+    ~ChunksLeftOut()
     {
         if (file_) {
             std::fclose(file_);
@@ -197,7 +205,7 @@ public:
 private:
     static ssize_t read(void* cookie, char* buffer, std::size_t size)
     {
-        auto& self = *static_cast<WithoutGammaChunks*>(cookie);
+        auto& self = *static_cast<ChunksLeftOut*>(cookie);
         std::size_t done = 0;
         while (done < size && self.next_ < self.kept_.size()) {
             const std::span<const std::uint8_t> part = self.kept_[self.next_].subspan(self.at_);
@@ -228,7 +236,8 @@ struct PngFacts {
     HdrDescription high;
     bool hdr = false;
     bool sixteen_bits = false;
-    QSize size; // as IHDR gives it, checked by libpng as it reads
+    bool text = false; // it has chunks of text
+    QSize size;        // as IHDR gives it, checked by libpng as it reads
 };
 
 // False where a chunk runs past the bytes.
@@ -246,10 +255,12 @@ bool read_facts(std::span<const std::uint8_t> bytes, PngFacts& facts)
             chunks.chrm = data;
         } else if (type == "gAMA") {
             chunks.gama = data;
-        } else if (type == "cLLi") {
+        } else if (type == "cLLI" || type == "cLLi") { // the published name, and the draft's
             chunks.clli = data;
         } else if (type == "sRGB") {
             chunks.srgb = true;
+        } else if (text_chunk(type)) {
+            facts.text = true;
         }
     });
     if (!whole || bytes.size() <= 25) {
@@ -274,16 +285,27 @@ bool deep(const PngFacts& facts, const ColourStep& step)
 }
 
 // The samples, at the reduction, through the step that reads them whole: in the screen's
-// colours, not yet upright.
+// colours, not yet upright. Held reduced, they are averaged where they show alike.
 QImage deep_picture(std::span<const std::uint8_t> bytes, const PngFacts& facts, int reduction,
                     const DecodeRequest& request)
 {
+    const auto step = [&facts, &request](const DeepSamples& samples) {
+        return facts.hdr ? hdr_to_screen(samples, facts.high, request)
+                         : deep_to_screen(samples, facts.colour, request);
+    };
+    std::optional<ShownCurve> curve;
     PngSamples read;
-    if (!read_png_samples(bytes, reduction, request, read)) {
+    try {
+        if (reduction > 1) {
+            curve.emplace(step);
+        }
+    } catch (const std::bad_alloc&) {
         return {};
     }
-    return facts.hdr ? hdr_to_screen(read.samples, facts.high, request)
-                     : deep_to_screen(read.samples, facts.colour, request);
+    if (!read_png_samples(bytes, reduction, curve ? &*curve : nullptr, request, read)) {
+        return {};
+    }
+    return step(read.samples);
 }
 
 // A PNG of at most 8 bits a sample (or 16 that no description turns), through libpng's simplified
@@ -294,14 +316,15 @@ StoredPicture plain_picture(std::span<const std::uint8_t> bytes, const PngFacts&
     // libpng would change the numbers itself through gAMA (with cHRM) and sRGB; it must not
     // where the step turns them.
     const bool spoiling = (!facts.chunks.gama.empty() || facts.chunks.srgb) && step.describes();
-    std::optional<WithoutGammaChunks> plain; // outlives libpng's reading
-    if (spoiling && !plain.emplace(bytes).file()) {
+    const bool filtered = spoiling || facts.text;
+    std::optional<ChunksLeftOut> plain; // outlives libpng's reading
+    if (filtered && !plain.emplace(bytes, spoiling).file()) {
         return {};
     }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     const ImageGuard guard(image);
-    if (spoiling ? !png_image_begin_read_from_stdio(&image, plain->file())
+    if (filtered ? !png_image_begin_read_from_stdio(&image, plain->file())
                  : !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         return {};
     }
@@ -371,10 +394,11 @@ ReducedImage decode_png_reduced(std::span<const std::uint8_t> bytes, const Decod
         cover.transpose(); // shown turned a quarter
     }
     // Only the samples that the deep and HDR steps read one by one are averaged as they are
-    // read, at the largest reduction at which they still cover the size asked for. Others are
-    // held whole, their step left for what is shown of them.
+    // read, of a picture too large for the steps to turn whole, at the largest reduction at
+    // which they still cover the size asked for. Others are held whole.
     const int reduction =
-        !deep(facts, step) || cover.isEmpty()
+        !deep(facts, step) || cover.isEmpty() ||
+                std::int64_t{facts.size.width()} * facts.size.height() <= request.most_turned_whole
             ? 1
             : std::min(facts.size.width() / cover.width(), facts.size.height() / cover.height());
     if (reduction < 2) {

@@ -2,6 +2,7 @@
 // averaged over blocks as they arrive where the picture is held reduced.
 #include "toolkit/imaging/formats/formats.h"
 
+#include "toolkit/imaging/colour/shown_average.h"
 #include "toolkit/imaging/limits.h"
 
 #include <QtGlobal>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <new>
+#include <optional>
 
 namespace tk {
 
@@ -26,10 +29,11 @@ struct Session {
     std::size_t read = 0; // of bytes, handed to libpng so far
     const DecodeRequest* request = nullptr;
     int reduction = 1;
+    const ShownCurve* curve = nullptr; // where the reduction is above 1
     PngSamples* out = nullptr;
-    std::vector<png_byte> row;       // one row as libpng hands it out
-    std::vector<std::uint64_t> sums; // one held row's sums, channel by channel
-    std::vector<png_byte> whole;     // an interlaced picture, all of it, before averaging
+    std::vector<png_byte> row;           // one row as libpng hands it out
+    std::optional<BlockAverage> average; // of the rows read, where the picture is held reduced
+    std::vector<png_byte> whole;         // an interlaced picture, all of it, before averaging
 
     Session() = default;
     Session(const Session&) = delete;
@@ -54,76 +58,37 @@ void read_bytes(png_structp png, png_bytep data, png_size_t count)
     s.read += count;
 }
 
-// The held row at `held_y` from the sums of `count` stored rows: each pixel the average of its
-// block, colours weighted by their alpha where there is one (a clear pixel lends no colour).
-void emit_row(Session& s, int held_y, int count)
-{
-    PngSamples& out = *s.out;
-    const int channels = out.samples.channels;
-    const int width = out.stored.width();
-    const int k = s.reduction;
-    std::uint16_t* held = out.words.data() + static_cast<std::size_t>(held_y) * out.samples.stride;
-    for (int x = 0; x < out.samples.width; ++x) {
-        const auto block = static_cast<std::uint64_t>(std::min(k, width - x * k)) *
-                           static_cast<std::uint64_t>(count);
-        std::uint64_t* sum = s.sums.data() + static_cast<std::size_t>(x) * channels;
-        std::uint16_t* pixel = held + static_cast<std::size_t>(x) * channels;
-        if (channels == 4) {
-            const std::uint64_t alpha = sum[3];
-            for (int c = 0; c < 3; ++c) {
-                pixel[c] =
-                    static_cast<std::uint16_t>(alpha == 0 ? 0 : (sum[c] + alpha / 2) / alpha);
-            }
-            pixel[3] = static_cast<std::uint16_t>((alpha + block / 2) / block);
-        } else {
-            for (int c = 0; c < 3; ++c) {
-                pixel[c] = static_cast<std::uint16_t>((sum[c] + block / 2) / block);
-            }
-        }
-    }
-    std::fill(s.sums.begin(), s.sums.end(), 0);
-}
-
-// Adds a stored row of 16-bit samples (or 8-bit ones, as 257 times their value) into the sums.
-template <typename Sample> void add_row(Session& s, const Sample* row)
-{
-    const int channels = s.out->samples.channels;
-    const int width = s.out->stored.width();
-    const std::uint64_t widen = sizeof(Sample) == 1 ? 257 : 1;
-    for (int x = 0; x < width; ++x) {
-        std::uint64_t* sum = s.sums.data() + static_cast<std::size_t>(x / s.reduction) * channels;
-        const Sample* p = row + static_cast<std::size_t>(x) * channels;
-        if (channels == 4) {
-            const std::uint64_t alpha = p[3] * widen;
-            for (int c = 0; c < 3; ++c) {
-                sum[c] += p[c] * widen * alpha;
-            }
-            sum[3] += alpha;
-        } else {
-            for (int c = 0; c < 3; ++c) {
-                sum[c] += p[c] * widen;
-            }
-        }
-    }
-}
-
-// Sums stored rows into held ones, in order; the rows come from read_row(y).
+// Averages stored rows into held ones, in order; the rows come from read_row(y).
 template <typename ReadRow> bool average_rows(Session& s, bool sixteen, const ReadRow& read_row)
 {
-    const int height = s.out->stored.height();
+    PngSamples& out = *s.out;
+    const int height = out.stored.height();
+    BlockAverage& average = *s.average;
     for (int y = 0; y < height; ++y) {
         if (s.request->stopped()) {
             return false;
         }
         const png_byte* row = read_row(y);
         if (sixteen) {
-            add_row(s, reinterpret_cast<const std::uint16_t*>(row));
+            average.add(reinterpret_cast<const std::uint16_t*>(row));
         } else {
-            add_row(s, row);
+            average.add(row);
         }
         if ((y + 1) % s.reduction == 0 || y + 1 == height) {
-            emit_row(s, y / s.reduction, y % s.reduction + 1);
+            average.take_row(out.words.data() +
+                             static_cast<std::size_t>(y / s.reduction) * out.samples.stride);
         }
+    }
+    return true;
+}
+
+// False where memory runs short.
+bool start_average(Session& s, int width, int channels)
+{
+    try {
+        s.average.emplace(*s.curve, width, channels, s.reduction);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
     return true;
 }
@@ -142,6 +107,9 @@ bool run_reader(Session& s)
         return false;
     }
     png_set_read_fn(s.png, &s, read_bytes);
+    // Ancillary chunks are read by walking the file, not by libpng, which would inflate every
+    // text chunk (a few kilobytes each may hold megabytes); it keeps tRNS all the same.
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(s.png, s.info);
     const png_uint_32 width = png_get_image_width(s.png, s.info);
     const png_uint_32 height = png_get_image_height(s.png, s.info);
@@ -192,7 +160,8 @@ bool run_reader(Session& s)
         }
     } else if (!interlaced) {
         if (!allocated(out.words, held_samples) || !allocated(s.row, row_bytes) ||
-            !allocated(s.sums, held_stride) || !average_rows(s, sixteen, [&s](int) {
+            !start_average(s, static_cast<int>(width), channels) ||
+            !average_rows(s, sixteen, [&s](int) {
                 png_read_row(s.png, s.row.data(), nullptr);
                 return s.row.data();
             })) {
@@ -212,7 +181,8 @@ bool run_reader(Session& s)
                 png_read_row(s.png, at, nullptr);
             }
         }
-        if (!allocated(out.words, held_samples) || !allocated(s.sums, held_stride) ||
+        if (!allocated(out.words, held_samples) ||
+            !start_average(s, static_cast<int>(width), channels) ||
             !average_rows(s, sixteen, [&s, row_bytes](int y) {
                 return s.whole.data() + row_bytes * static_cast<std::size_t>(y);
             })) {
@@ -227,17 +197,19 @@ bool run_reader(Session& s)
 
 } // namespace
 
-bool read_png_samples(std::span<const std::uint8_t> bytes, int reduction,
+bool read_png_samples(std::span<const std::uint8_t> bytes, int reduction, const ShownCurve* curve,
                       const DecodeRequest& request, PngSamples& out)
 {
     Session s;
     s.bytes = bytes;
     s.request = &request;
-    s.reduction = std::max(reduction, 1);
+    s.reduction = curve != nullptr ? std::max(reduction, 1) : 1;
+    s.curve = curve;
     s.out = &out;
-    out = {};
     if (!run_reader(s)) {
-        out = {};
+        out.words = {};
+        out.bytes = {};
+        out.samples = {};
         return false;
     }
     if (!out.words.empty()) {
