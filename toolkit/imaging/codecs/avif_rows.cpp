@@ -70,7 +70,12 @@ std::vector<std::uint16_t> averaged_rows(const avifImage& frame, const ShownCurv
     try {
         in_bands(static_cast<int>(strips), std::int64_t{frame.width} * frame.height, threads,
                  [&](int first, int end) {
-                     std::vector<std::uint16_t> rgb(std::size_t{3} * frame.width * k * blocks);
+                     // A band may get no strip, and a strip is no taller than the frame.
+                     if (first >= end) {
+                         return;
+                     }
+                     std::vector<std::uint16_t> rgb(std::size_t{3} * frame.width *
+                                                    std::min(blocks * k, frame.height));
                      BlockAverage average(curve, static_cast<int>(frame.width), 3, reduction);
                      for (auto strip = static_cast<std::uint32_t>(first);
                           strip < static_cast<std::uint32_t>(end) && !failed; ++strip) {
@@ -93,7 +98,10 @@ std::vector<std::uint16_t> averaged_rows(const avifImage& frame, const ShownCurv
     } catch (const std::bad_alloc&) {
         return {};
     }
-    return failed ? std::vector<std::uint16_t>() : held;
+    if (failed) {
+        return {};
+    }
+    return held;
 }
 
 std::vector<std::uint16_t> converted_rows(const avifImage& frame, int channels, int threads)
@@ -119,7 +127,10 @@ std::vector<std::uint16_t> converted_rows(const avifImage& frame, int channels, 
     } catch (const std::bad_alloc&) {
         return {};
     }
-    return failed ? std::vector<std::uint16_t>() : rgb;
+    if (failed) {
+        return {};
+    }
+    return rgb;
 }
 
 } // namespace tk

@@ -350,9 +350,7 @@ QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& descripti
             });
             // lcms2 interpolates the lattice a row at a time, in fixed point.
             const bool alpha = samples.channels == 4;
-            const Transform transform =
-                lattice.transform(samples.narrow != nullptr ? (alpha ? TYPE_RGBA_8 : TYPE_RGB_8)
-                                                            : (alpha ? TYPE_RGBA_16 : TYPE_RGB_16));
+            const Transform transform = lattice.transform(alpha ? TYPE_RGBA_16 : TYPE_RGB_16);
             if (!transform) {
                 return {};
             }

@@ -53,11 +53,12 @@ Transform SampleLattice::transform(std::uint32_t input_format) const
     }
     cmsPipeline* mapping = cmsPipelineAlloc(nullptr, 3, 3);
     cmsStage* stage = cmsStageAllocCLut16bit(nullptr, nodes, 3, 3, table.data());
-    const bool made = mapping != nullptr && stage != nullptr &&
-                      cmsPipelineInsertStage(mapping, cmsAT_END, stage) != 0;
-    if (!made && stage != nullptr) {
+    if (mapping == nullptr && stage != nullptr) {
         cmsStageFree(stage);
     }
+    // The pipeline holds the stage from here on, even where it then refuses it.
+    const bool made = mapping != nullptr && stage != nullptr &&
+                      cmsPipelineInsertStage(mapping, cmsAT_END, stage) != 0;
     // A device link of RGB to RGB that holds the mapping as its only table.
     cmsHPROFILE link = made ? cmsCreateProfilePlaceholder(nullptr) : nullptr;
     Transform transform;

@@ -25,8 +25,8 @@ public:
     // The mapping as an lcms2 transform, interpolated in fixed point within the tetrahedra of
     // nodes around the samples (which meet along the planes where two samples are equal, so a
     // mapping that turns on the largest sample keeps its edge there), a row at a time: from
-    // samples in input_format (of 8 bits, or of 16 that span the lattice's 0 to top) into Qt's
-    // 32-bit pixels, whose alpha bytes it leaves as they are. Null where lcms2 makes none.
+    // words of 16 bits in input_format, which span the lattice's 0 to top, into Qt's 32-bit
+    // pixels, whose alpha bytes it leaves as they are. Null where lcms2 makes none.
     [[nodiscard]] Transform transform(std::uint32_t input_format) const;
 
 private:

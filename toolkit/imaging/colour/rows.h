@@ -50,10 +50,11 @@ template <typename Turn> QImage turned_in_bands(QImage image, int threads, const
 
 // The image made of the samples through an lcms2 transform into Qt's 32-bit pixels, its rows in
 // bands on the decoding threads. Each row's alpha is set first, rounded to 8 bits (opaque where
-// there is none), and the transform leaves it as it is; words of fewer than 16 bits are widened
-// to 16, as lcms2 reads them, and bytes (narrow samples) go as they lie. The transform reads the
-// samples' kind: RGB or RGBA, of 16 bits or, for narrow ones, of 8. An image of four channels
-// whose every pixel came opaque is RGB32; a null image where memory ran short.
+// there is none), and the transform leaves it as it is. Every sample reaches lcms2 as a word of
+// 16 bits: words of fewer widened, bytes (narrow samples) as 257 times their value, since lcms2
+// would read bytes through a table of its own, coarser than the transform's. The transform reads
+// RGB or RGBA of 16 bits. An image of four channels whose every pixel came opaque is RGB32; a
+// null image where memory ran short.
 inline QImage turned_through(const DeepSamples& samples, QImage image, void* transform, int threads)
 {
     const std::uint32_t top = (1u << samples.bits) - 1;
@@ -63,7 +64,7 @@ inline QImage turned_through(const DeepSamples& samples, QImage image, void* tra
     const auto turn = [&](int first, int end, std::uint8_t* row, std::size_t stride) {
         const auto width = static_cast<std::size_t>(samples.width);
         std::vector<std::uint16_t> wide(
-            samples.narrow == nullptr && samples.bits < 16 ? width * channels : 0);
+            samples.narrow != nullptr || samples.bits < 16 ? width * channels : 0);
         for (int y = first; y < end; ++y, row += stride) {
             const auto line = static_cast<std::size_t>(y) * samples.stride;
             auto* out = reinterpret_cast<QRgb*>(row);
@@ -83,17 +84,18 @@ inline QImage turned_through(const DeepSamples& samples, QImage image, void* tra
             if (opaque != 0xFF000000u) {
                 translucent = true;
             }
-            const void* in = samples.narrow != nullptr
-                                 ? static_cast<const void*>(samples.narrow + line)
-                                 : static_cast<const void*>(samples.data + line);
-            if (!wide.empty()) {
+            const std::uint16_t* in = wide.empty() ? samples.data + line : wide.data();
+            if (samples.narrow != nullptr) {
+                std::transform(
+                    samples.narrow + line, samples.narrow + line + width * channels, wide.begin(),
+                    [](std::uint8_t sample) { return static_cast<std::uint16_t>(sample * 257); });
+            } else if (!wide.empty()) {
                 std::transform(samples.data + line, samples.data + line + width * channels,
                                wide.begin(), [top](std::uint16_t sample) {
                                    return static_cast<std::uint16_t>(
                                        (std::min<std::uint32_t>(sample, top) * 65535 + top / 2) /
                                        top);
                                });
-                in = wide.data();
             }
             cmsDoTransform(transform, in, out, static_cast<cmsUInt32Number>(width));
         }

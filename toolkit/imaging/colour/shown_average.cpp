@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 
 namespace tk {
@@ -28,21 +29,20 @@ ShownCurve::ShownCurve(const std::function<QImage(const DeepSamples&)>& step)
     }
     const QImage shown = step({ramp.data(), ramp_points, 1, ramp.size(), 3, 16})
                              .convertToFormat(QImage::Format_RGB32);
+    // Without it the blocks would be averaged in the file's curve, far from what shows.
+    if (shown.width() != static_cast<int>(ramp_points)) {
+        throw std::bad_alloc();
+    }
     // The step shows levels of 8 bits: each run of greys that show one level stands for it at its
-    // middle, and the curve runs straight between those. A step that shows nothing leaves the
-    // samples as they are.
+    // middle, and the curve runs straight between those.
     std::vector<std::pair<double, double>> middles; // (ramp point, shown)
     int highest = -1;
     std::size_t run = 0;
     for (std::size_t i = 0; i <= ramp_points; ++i) {
         int level = 0;
         if (i < ramp_points) {
-            const QRgb pixel = shown.width() == static_cast<int>(ramp_points)
-                                   ? shown.pixel(static_cast<int>(i), 0)
-                                   : qRgb(0, 0, 0);
-            level = shown.width() == static_cast<int>(ramp_points)
-                        ? qRed(pixel) + qGreen(pixel) + qBlue(pixel)
-                        : static_cast<int>(i * 765 / (ramp_points - 1));
+            const QRgb pixel = shown.pixel(static_cast<int>(i), 0);
+            level = qRed(pixel) + qGreen(pixel) + qBlue(pixel);
         }
         if (i == ramp_points || level > highest) {
             if (highest >= 0) {

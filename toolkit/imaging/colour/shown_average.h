@@ -18,7 +18,8 @@ namespace tk {
 // takes them. Rising with the sample, if only by a hair where the step shows no difference.
 class ShownCurve {
 public:
-    // From the step's picture of a ramp of greys (3 samples a pixel, 16 bits).
+    // From the step's picture of a ramp of greys (3 samples a pixel, 16 bits). Throws
+    // std::bad_alloc where the step makes no picture of them, as where memory runs short.
     explicit ShownCurve(const std::function<QImage(const DeepSamples&)>& step);
     [[nodiscard]] double operator()(std::uint16_t sample) const { return shown_[sample]; }
     // The sample whose grey shows closest to `shown`.
