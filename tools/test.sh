@@ -44,7 +44,7 @@ tools/lint.sh build-ci || failed+=(lint)
 # The decoders use the machine's cores within a decode: their tests and the pictures' run
 # under ThreadSanitizer too, built and run beside the fuzzers, which keep one core busy.
 tsan_tests='^(ToolkitDecoding|ToolkitColour|ScreenColours|DecodingThread|PhotoCodecsModule|'
-tsan_tests+='AvifSequences|ToolkitCanvas)'
+tsan_tests+='AvifSequences|ToolkitCanvas|HdrAvif|HdrLattice|PngHeldReduced)'
 tsan_build_log=$(mktemp)
 tsan_log=$(mktemp)
 trap 'rm -f "$fuzz_summary" "$tsan_build_log" "$tsan_log"' EXIT

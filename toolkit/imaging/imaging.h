@@ -164,7 +164,7 @@ struct DecodedPicture {
     // From now on it keeps these bytes to decode again, instead of its own equal ones: a picture
     // decoded from one read of a file, dealt for another read of the same bytes, keeps one copy.
     void keep_bytes_of(const PictureBytes& same) const;
-    // True when every pixel is opaque (a picture held reduced always is).
+    // True when every pixel is opaque.
     [[nodiscard]] bool opaque() const { return whole_ && !whole_->image.hasAlphaChannel(); }
     // How many times fewer pixels across and down the picture holds than it has (1: none fewer).
     [[nodiscard]] int held_reduction() const

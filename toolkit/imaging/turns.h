@@ -1,11 +1,24 @@
-// Where turning a picture held reduced upright puts it: shared by the program's decoders and the
-// photo codecs' module.
+// How far a picture is held reduced, and where turning it upright puts it: shared by the program's
+// decoders and the photo codecs' module.
 #pragma once
 
 #include <QPoint>
 #include <QSize>
 
+#include <algorithm>
+
 namespace tk {
+
+// The largest reduction at which a picture of the stored size, held with each pixel the average
+// of reduction x reduction, still covers the size asked for, which is as shown: turned a quarter
+// for an Exif orientation (1 to 8) of 5 or more. At least 1; the size asked for is not empty.
+inline int largest_covering_reduction(QSize stored, QSize cover, int orientation)
+{
+    if (orientation >= 5) {
+        cover.transpose();
+    }
+    return std::max(1, std::min(stored.width() / cover.width(), stored.height() / cover.height()));
+}
 
 // The natural pixels that lie before a picture held reduced once it is turned upright as an Exif
 // orientation (1 to 8) says. Where a stored side is no multiple of the reduction, its last held

@@ -147,21 +147,16 @@ QImage deep_frame(const avifImage& frame, const FrameColours& colours, int reduc
                  static_cast<std::size_t>(channels) * frame.width, channels, 16});
 }
 
-// The frame just decoded, cut to its clean aperture and upright as its rotation and mirror
-// say, in the order that the container applies them: cut, turned, mirrored. Samples of 8 bits
-// come in the file's colours, with their description. A still's light levels come from its
-// container (0: none said); at a reduction above 1 it comes reduced, and must have no clean
-// aperture.
-CodecPicture frame_picture(const avifDecoder& decoder, const DecodeRequest& request,
-                           double peak_nits = 0, int reduction = 1)
+// The frame just decoded, of these colours, cut to its clean aperture and upright as its
+// rotation and mirror say, in the order that the container applies them: cut, turned, mirrored.
+// Samples of 8 bits come in the file's colours, with their description. At a reduction above 1
+// it comes reduced, and must have no clean aperture.
+CodecPicture frame_picture(const avifDecoder& decoder, FrameColours colours,
+                           const DecodeRequest& request, int reduction = 1)
 {
     const avifImage& frame = *decoder.image;
     if (!within_limits(frame.width, frame.height)) {
         return {};
-    }
-    FrameColours colours = colours_of(frame);
-    if (peak_nits > 0) {
-        colours.high.peak_nits = peak_nits;
     }
     ColourDescription colour;
     bool in_file_colours = false;
@@ -217,7 +212,7 @@ CodecPicture frame_picture(const avifDecoder& decoder, const DecodeRequest& requ
 // The frame just decoded, in the colours of the request's screen.
 QImage current_frame(const avifDecoder& decoder, const DecodeRequest& request)
 {
-    CodecPicture frame = frame_picture(decoder, request);
+    CodecPicture frame = frame_picture(decoder, colours_of(*decoder.image), request);
     if (frame.in_file_colours) {
         ColourStep(frame.colours, frame.stored, request).apply(frame.image);
     }
@@ -274,30 +269,30 @@ CodecPicture decode_avif_still(std::span<const std::uint8_t> bytes, const Decode
         return {};
     }
     const avifImage& frame = *decoder->image;
-    const FrameColours colours = colours_of(frame);
+    FrameColours colours = colours_of(frame);
+    // A still's light levels are said by its container, where libavif 0.11 does not read them.
+    if (colours.hdr) {
+        const double peak_nits = primary_item_facts(bytes).peak_nits;
+        if (peak_nits > 0) {
+            colours.high.peak_nits = peak_nits;
+        }
+    }
     const int orientation = orientation_of(frame);
     // An opaque, uncut still whose samples the steps read at 16 bits, too large for them to turn
     // whole, is averaged first, at the largest reduction at which it still covers the size
     // asked for.
-    QSize cover = request.cover;
-    if (orientation >= 5) {
-        cover.transpose();
-    }
+    const QSize stored(static_cast<int>(frame.width), static_cast<int>(frame.height));
     const int reduction =
         read_deep(frame, colours) && !decoder->alphaPresent &&
-                (frame.transformFlags & AVIF_TRANSFORM_CLAP) == 0 && !cover.isEmpty() &&
+                (frame.transformFlags & AVIF_TRANSFORM_CLAP) == 0 && !request.cover.isEmpty() &&
                 std::int64_t{frame.width} * frame.height > request.most_turned_whole
-            ? std::max(1, static_cast<int>(
-                              std::min(frame.width / static_cast<unsigned>(cover.width()),
-                                       frame.height / static_cast<unsigned>(cover.height()))))
+            ? largest_covering_reduction(stored, request.cover, orientation)
             : 1;
-    CodecPicture still = frame_picture(
-        *decoder, request, colours.hdr ? primary_item_facts(bytes).peak_nits : 0, reduction);
+    CodecPicture still = frame_picture(*decoder, std::move(colours), request, reduction);
     if (!decoder->alphaPresent) {
         still.image = still.image.convertToFormat(QImage::Format_RGB32);
     }
     if (reduction > 1 && !still.image.isNull()) {
-        const QSize stored(static_cast<int>(frame.width), static_cast<int>(frame.height));
         const QSize held = still.image.size();
         still.reduction = reduction;
         still.natural = orientation >= 5 ? stored.transposed() : stored;

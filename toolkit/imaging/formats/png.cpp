@@ -7,6 +7,7 @@
 #include "toolkit/imaging/colour/colour.h"
 #include "toolkit/imaging/colour/hdr.h"
 #include "toolkit/imaging/limits.h"
+#include "toolkit/imaging/turns.h"
 
 #include <QtGlobal>
 
@@ -389,18 +390,14 @@ ReducedImage decode_png_reduced(std::span<const std::uint8_t> bytes, const Decod
     }
     const ColourStep step(facts.colour, facts.stored, request);
     const int orientation = exif_orientation(facts.exif);
-    QSize cover = request.cover;
-    if (orientation >= 5) {
-        cover.transpose(); // shown turned a quarter
-    }
     // Only the samples that the deep and HDR steps read one by one are averaged as they are
     // read, of a picture too large for the steps to turn whole, at the largest reduction at
     // which they still cover the size asked for. Others are held whole.
     const int reduction =
-        !deep(facts, step) || cover.isEmpty() ||
+        !deep(facts, step) || request.cover.isEmpty() ||
                 std::int64_t{facts.size.width()} * facts.size.height() <= request.most_turned_whole
             ? 1
-            : std::min(facts.size.width() / cover.width(), facts.size.height() / cover.height());
+            : largest_covering_reduction(facts.size, request.cover, orientation);
     if (reduction < 2) {
         StoredPicture picture = whole_picture(bytes, facts, step, request);
         const QSize natural = picture.image.size();
