@@ -5,7 +5,8 @@
 //               bits 2-3 the description (0 profile, 1 primaries, 2 H.273, 3 profile and
 //               primaries), bit 4 CMYK rows through CmykToScreen instead, bit 5 inverted CMYK,
 //               bit 6 deep samples instead, mapped from PQ (HLG with bit 5) with the primaries
-//               and the gamma as the peak (8-bit samples with bit 1), or through the
+//               and the gamma as the peak (8-bit samples with bit 1; with bit 2 repeated
+//               over a picture large enough to go through the lattice), or through the
 //               description with bit 7
 //   3 bytes     the profile's length, big-endian, cut to what the input holds
 //   the profile
@@ -192,6 +193,21 @@ void convert_cmyk(std::span<const std::uint8_t> icc, bool inverted,
     }
 }
 
+// The samples of a picture of width x height repeated over one of side x side.
+template <typename Sample>
+std::vector<Sample> repeated(const std::vector<Sample>& samples, int width, int height,
+                             int channels, int side)
+{
+    std::vector<Sample> large(static_cast<std::size_t>(side * side * channels));
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            std::copy_n(samples.begin() + ((y % height) * width + x % width) * channels, channels,
+                        large.begin() + (y * side + x) * channels);
+        }
+    }
+    return large;
+}
+
 // Deep samples through the HDR mapping or the description, or (bit 1, for the HDR mapping) bytes
 // read as 16-bit samples of the same value: a picture of their size whatever the primaries,
 // peak and samples, its alpha as stored, or opaque.
@@ -200,9 +216,10 @@ void map_deep(std::uint8_t path, const tk::ColourDescription& description,
               int width)
 {
     const int channels = (path & 1) != 0 ? 4 : 3;
-    const bool narrow = (path & 2) != 0 && (path & 128) == 0;
+    const bool hdr = (path & 128) == 0;
+    const bool narrow = (path & 2) != 0 && hdr;
     const std::size_t sample_size = narrow ? 1 : 2;
-    const int height = std::clamp(
+    int height = std::clamp(
         static_cast<int>(pixels.size() / sample_size / static_cast<std::size_t>(width * channels)),
         1, max_side);
     const auto count = static_cast<std::size_t>(width * channels * height);
@@ -210,6 +227,14 @@ void map_deep(std::uint8_t path, const tk::ColourDescription& description,
     std::vector<std::uint8_t> bytes(narrow ? count : 0);
     std::memcpy(narrow ? static_cast<void*>(bytes.data()) : static_cast<void*>(samples.data()),
                 pixels.data(), std::min(pixels.size(), count * sample_size));
+    // More pixels than the HDR step maps one by one: it interpolates a lattice of mappings.
+    if (hdr && (path & 4) != 0) {
+        constexpr int side = 384;
+        samples = narrow ? samples : repeated(samples, width, height, channels, side);
+        bytes = narrow ? repeated(bytes, width, height, channels, side) : bytes;
+        width = side;
+        height = side;
+    }
     tk::DeepSamples deep{narrow ? nullptr : samples.data(),          width,    height,
                          static_cast<std::size_t>(width * channels), channels, narrow ? 16 : bits};
     deep.narrow = narrow ? bytes.data() : nullptr;

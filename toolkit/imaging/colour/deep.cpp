@@ -29,7 +29,11 @@ QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& descr
             : transform_to_screen(description, Stored::rgb, alpha ? TYPE_RGBA_16 : TYPE_RGB_16,
                                   request.screen);
     if (transform) {
-        return turned_through(samples, std::move(image), transform.get(), request.threads);
+        return turned_through(
+            samples, std::move(image), request.threads,
+            [&transform](const std::uint16_t* words, QRgb* out, std::size_t width) {
+                cmsDoTransform(transform.get(), words, out, static_cast<cmsUInt32Number>(width));
+            });
     }
     // A sample at 8 bits, rounded; samples above their depth count as its top.
     const auto level = [top](std::uint16_t sample) {

@@ -183,11 +183,6 @@ std::uint8_t srgb_encoded(double linear)
     return static_cast<std::uint8_t>(std::lround(srgb_encoding(linear) * 255));
 }
 
-// Pictures with more pixels than this are mapped through a lattice: a mapping for each pixel
-// would cost a hostile picture of 100 million pixels (in a file of under a megabyte) some 20 s.
-constexpr std::int64_t most_pixels_mapped_each =
-    std::int64_t{4} * SampleLattice::nodes * SampleLattice::nodes * SampleLattice::nodes;
-
 // sRGB's encoding of linear light, looked up: fine enough that no 8-bit value is missed.
 class SrgbEncoder {
 public:
@@ -264,6 +259,63 @@ QImage mapped(const DeepSamples& samples, QImage image, int threads, const Colou
     return image;
 }
 
+// The light shown of three samples of 0 to top, linear, within sRGB's gamut. Throws
+// std::bad_alloc where memory runs short.
+class ToneMap {
+public:
+    ToneMap(const HdrDescription& description, int top)
+        : transfer_(description.transfer), light_(static_cast<std::size_t>(top) + 1),
+          // Primaries that are no chromaticities of real colours describe nothing, as the
+          // colour step takes them: the picture's are then taken as sRGB's.
+          to_xyz_(rgb_to_xyz(real_chromaticities(description.xy) ? description.xy : srgb_xy)),
+          into_srgb_(multiply(inverse(rgb_to_xyz(srgb_xy)), to_xyz_)),
+          // HLG's light is the scene's: its display (at the nominal 1000 cd/m², system gamma
+          // 1.2) makes it brighter where the scene is bright.
+          curve_(std::clamp(transfer_ == HdrTransfer::hlg ? 1000.0 : description.peak_nits,
+                            diffuse_white_nits, 10000.0) /
+                 diffuse_white_nits)
+    {
+        // Each sample's light relative to diffuse white, looked up once per possible sample.
+        for (int v = 0; v <= top; ++v) {
+            const double sample = static_cast<double>(v) / top;
+            light_[static_cast<std::size_t>(v)] = transfer_ == HdrTransfer::pq
+                                                      ? pq_to_nits(sample) / diffuse_white_nits
+                                                      : hlg_to_scene(sample);
+        }
+    }
+
+    std::array<double, 3> operator()(const std::uint16_t* p) const
+    {
+        std::array<double, 3> c{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            c[i] = light_[std::min<std::size_t>(p[i], light_.size() - 1)];
+        }
+        if (transfer_ == HdrTransfer::hlg) {
+            const double scene_y = to_xyz_[3] * c[0] + to_xyz_[4] * c[1] + to_xyz_[5] * c[2];
+            const double gain = 1000.0 / diffuse_white_nits * std::pow(scene_y, 0.2);
+            for (double& v : c) {
+                v *= gain;
+            }
+        }
+        // The tone curve on the largest channel, the others scaled alike.
+        const double largest = std::max({c[0], c[1], c[2]});
+        const double scale = largest > 0 ? curve_(largest) / largest : 0;
+        std::array<double, 3> s{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            s[i] = scale * (into_srgb_[3 * i] * c[0] + into_srgb_[3 * i + 1] * c[1] +
+                            into_srgb_[3 * i + 2] * c[2]);
+        }
+        return into_gamut(s);
+    }
+
+private:
+    HdrTransfer transfer_;
+    std::vector<double> light_;
+    Matrix to_xyz_;
+    Matrix into_srgb_;
+    HighlightCurve curve_;
+};
+
 } // namespace
 
 bool h273_hdr(int primaries, int transfer, HdrDescription& description)
@@ -286,52 +338,9 @@ QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& descripti
     }
     clear_vector_registers();
     const int top = (1 << samples.bits) - 1;
-    // Each sample's light relative to diffuse white, looked up once per possible sample.
-    std::vector<double> light;
-    if (!allocated(light, static_cast<std::size_t>(top) + 1)) {
-        return {};
-    }
-    for (int v = 0; v <= top; ++v) {
-        const double sample = static_cast<double>(v) / top;
-        light[static_cast<std::size_t>(v)] = description.transfer == HdrTransfer::pq
-                                                 ? pq_to_nits(sample) / diffuse_white_nits
-                                                 : hlg_to_scene(sample);
-    }
-    // Primaries that are no chromaticities of real colours describe nothing, as the colour
-    // step takes them: the picture's are then taken as sRGB's.
-    const std::array<double, 8>& xy =
-        real_chromaticities(description.xy) ? description.xy : srgb_xy;
-    // HLG's light is the scene's: its display (at the nominal 1000 cd/m², system gamma 1.2)
-    // makes it brighter where the scene is bright.
-    const Matrix to_xyz = rgb_to_xyz(xy);
-    const double peak = description.transfer == HdrTransfer::hlg ? 1000.0 : description.peak_nits;
-    const HighlightCurve curve(std::clamp(peak, diffuse_white_nits, 10000.0) / diffuse_white_nits);
-    const Matrix into_srgb = multiply(inverse(rgb_to_xyz(srgb_xy)), to_xyz);
-    // The light shown of three samples, linear, within sRGB's gamut.
-    const auto shown = [&](const std::uint16_t* p) {
-        std::array<double, 3> c{};
-        for (std::size_t i = 0; i < 3; ++i) {
-            c[i] = light[std::min<std::size_t>(p[i], light.size() - 1)];
-        }
-        if (description.transfer == HdrTransfer::hlg) {
-            const double scene_y = to_xyz[3] * c[0] + to_xyz[4] * c[1] + to_xyz[5] * c[2];
-            const double gain = 1000.0 / diffuse_white_nits * std::pow(scene_y, 0.2);
-            for (double& v : c) {
-                v *= gain;
-            }
-        }
-        // The tone curve on the largest channel, the others scaled alike.
-        const double largest = std::max({c[0], c[1], c[2]});
-        const double scale = largest > 0 ? curve(largest) / largest : 0;
-        std::array<double, 3> s{};
-        for (std::size_t i = 0; i < 3; ++i) {
-            s[i] = scale * (into_srgb[3 * i] * c[0] + into_srgb[3 * i + 1] * c[1] +
-                            into_srgb[3 * i + 2] * c[2]);
-        }
-        return into_gamut(s);
-    };
     try {
         if (std::int64_t{samples.width} * samples.height <= most_pixels_mapped_each) {
+            const ToneMap shown(description, top);
             const SrgbEncoder encode;
             const auto each = [&shown, &encode](const std::uint16_t* p) {
                 const std::array<double, 3> v = shown(p);
@@ -339,22 +348,12 @@ QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& descripti
             };
             image = mapped(samples, std::move(image), request.threads, each);
         } else {
-            const SampleLattice lattice(top, request.threads, [&shown](int r, int g, int b) {
-                const std::array<std::uint16_t, 3> p{static_cast<std::uint16_t>(r),
-                                                     static_cast<std::uint16_t>(g),
-                                                     static_cast<std::uint16_t>(b)};
-                const std::array<double, 3> v = shown(p.data());
-                return std::array<float, 3>{static_cast<float>(srgb_encoding(v[0])),
-                                            static_cast<float>(srgb_encoding(v[1])),
-                                            static_cast<float>(srgb_encoding(v[2]))};
-            });
-            // lcms2 interpolates the lattice a row at a time, in fixed point.
-            const bool alpha = samples.channels == 4;
-            const Transform transform = lattice.transform(alpha ? TYPE_RGBA_16 : TYPE_RGB_16);
-            if (!transform) {
-                return {};
-            }
-            image = turned_through(samples, std::move(image), transform.get(), request.threads);
+            const HdrRows rows(description, top, request.threads);
+            image = turned_through(
+                samples, std::move(image), request.threads,
+                [&rows, &samples](const std::uint16_t* words, QRgb* out, std::size_t width) {
+                    rows.turn(words, samples.channels, width, out);
+                });
         }
     } catch (const std::bad_alloc&) {
         return {};
@@ -363,6 +362,31 @@ QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& descripti
         to_screen(image, {}, request);
     }
     return image;
+}
+
+static_assert(most_pixels_mapped_each ==
+              std::int64_t{4} * SampleLattice::nodes * SampleLattice::nodes * SampleLattice::nodes);
+
+HdrRows::HdrRows(const HdrDescription& description, int top, int threads)
+{
+    clear_vector_registers();
+    const ToneMap shown(description, top);
+    lattice_ = std::make_unique<const SampleLattice>(top, threads, [&shown](int r, int g, int b) {
+        const std::array<std::uint16_t, 3> p{static_cast<std::uint16_t>(r),
+                                             static_cast<std::uint16_t>(g),
+                                             static_cast<std::uint16_t>(b)};
+        const std::array<double, 3> v = shown(p.data());
+        return std::array<float, 3>{static_cast<float>(srgb_encoding(v[0])),
+                                    static_cast<float>(srgb_encoding(v[1])),
+                                    static_cast<float>(srgb_encoding(v[2]))};
+    });
+}
+
+HdrRows::~HdrRows() = default;
+
+void HdrRows::turn(const std::uint16_t* words, int channels, std::size_t width, QRgb* out) const
+{
+    lattice_->turn_row(words, channels, width, out);
 }
 
 } // namespace tk

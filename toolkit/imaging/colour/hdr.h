@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace tk {
 
@@ -31,6 +32,11 @@ struct HdrDescription {
 // The picture of high dynamic range that H.273's code points name (PQ or HLG transfer, with
 // BT.709, BT.2020 or Display P3 primaries); false for any other.
 bool h273_hdr(int primaries, int transfer, HdrDescription& description);
+
+// Pictures with more pixels than this are tone mapped through a lattice of mappings: a mapping
+// for each pixel would cost a hostile picture of 100 million pixels (in a file of under a
+// megabyte) some 20 s.
+inline constexpr std::int64_t most_pixels_mapped_each = std::int64_t{4} * 33 * 33 * 33;
 
 // Samples of more than 8 bits, as decoders give them in 16-bit words: rows of width pixels of
 // channels (3, or 4 with alpha last) samples, stride words apart, of `bits` significant bits.
@@ -60,5 +66,26 @@ QImage deep_to_screen(const DeepSamples& samples, const ColourDescription& descr
 // Samples given narrow are taken here only.
 QImage hdr_to_screen(const DeepSamples& samples, const HdrDescription& description,
                      const DecodeRequest& request);
+
+class SampleLattice;
+
+// The tone mapping of hdr_to_screen through its lattice, made once for a picture of more pixels
+// than are mapped each, for a decoder that makes its rows itself; any thread may use it at once.
+class HdrRows {
+public:
+    // Of samples from 0 to top, on the decoding threads. Throws std::bad_alloc where memory runs
+    // short.
+    HdrRows(const HdrDescription& description, int top, int threads);
+    ~HdrRows();
+    HdrRows(const HdrRows&) = delete;
+    HdrRows& operator=(const HdrRows&) = delete;
+    // A row of width pixels of channels (3, or 4 with alpha last) words of 16 bits, 65535
+    // standing for top, into Qt's 32-bit pixels in sRGB's colours, their alpha bytes left as
+    // they are.
+    void turn(const std::uint16_t* words, int channels, std::size_t width, QRgb* out) const;
+
+private:
+    std::unique_ptr<const SampleLattice> lattice_;
+};
 
 } // namespace tk

@@ -3,7 +3,7 @@
 // picture, whatever its samples.
 #pragma once
 
-#include "toolkit/imaging/colour/transform.h"
+#include <QRgb>
 
 #include <array>
 #include <cstddef>
@@ -18,19 +18,23 @@ public:
     // Nodes along each axis, evenly spread over the samples: as many as lcms2 takes for a
     // transform of colours, 33 x 33 x 33 mappings in all.
     static constexpr int nodes = 33;
-    // The mapping of samples from 0 to top (at least 1), taken at the nodes, which it spreads
-    // over the decoding threads. Throws std::bad_alloc where memory runs short.
+    // The mapping of samples from 0 to top (at least 1) to colours of 0 to 1, taken at the
+    // nodes, which it spreads over the decoding threads. Throws std::bad_alloc where memory runs
+    // short.
     SampleLattice(int top, int threads,
                   const std::function<std::array<float, 3>(int, int, int)>& map);
-    // The mapping as an lcms2 transform, interpolated in fixed point within the tetrahedra of
-    // nodes around the samples (which meet along the planes where two samples are equal, so a
-    // mapping that turns on the largest sample keeps its edge there), a row at a time: from
-    // words of 16 bits in input_format, which span the lattice's 0 to top, into Qt's 32-bit
-    // pixels, whose alpha bytes it leaves as they are. Null where lcms2 makes none.
-    [[nodiscard]] Transform transform(std::uint32_t input_format) const;
+    // The colours of a row of width pixels, of channels (3, or 4 with alpha last) words of 16
+    // bits each, which span the lattice's 0 to top, into Qt's 32-bit pixels, whose alpha bytes
+    // it leaves as they are. Each colour is interpolated in the tetrahedron of nodes around its
+    // samples; the tetrahedra meet along the planes where two samples are equal, so a mapping
+    // that turns on the largest sample keeps its edge there. In fixed point, to within one
+    // level of 8 bits; on the processor's widest vectors.
+    void turn_row(const std::uint16_t* samples, int channels, std::size_t width, QRgb* out) const;
 
 private:
-    std::vector<std::array<float, 3>> values_;
+    // Each channel's colour at the nodes, red's index the slowest, in 256ths of a level of 8
+    // bits.
+    std::array<std::vector<std::int32_t>, 3> levels_;
 };
 
 } // namespace tk

@@ -8,8 +8,6 @@
 
 #include <QImage>
 
-#include <lcms2.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -48,14 +46,15 @@ template <typename Turn> QImage turned_in_bands(QImage image, int threads, const
     return image;
 }
 
-// The image made of the samples through an lcms2 transform into Qt's 32-bit pixels, its rows in
-// bands on the decoding threads. Each row's alpha is set first, rounded to 8 bits (opaque where
-// there is none), and the transform leaves it as it is. Every sample reaches lcms2 as a word of
-// 16 bits: words of fewer widened, bytes (narrow samples) as 257 times their value, since lcms2
-// would read bytes through a table of its own, coarser than the transform's. The transform reads
-// RGB or RGBA of 16 bits. An image of four channels whose every pixel came opaque is RGB32; a
-// null image where memory ran short.
-inline QImage turned_through(const DeepSamples& samples, QImage image, void* transform, int threads)
+// The image made of the samples by turn_row(words, pixels, width), which makes a row's colours
+// into Qt's 32-bit pixels and leaves their alpha bytes as they are, its rows in bands on the
+// decoding threads. Each row's alpha is set first, rounded to 8 bits (opaque where there is
+// none). Every sample reaches turn_row as a word of 16 bits, RGB or RGBA: words of fewer
+// widened, bytes (narrow samples) as 257 times their value. An image of four channels whose
+// every pixel came opaque is RGB32; a null image where memory ran short.
+template <typename TurnRow>
+QImage turned_through(const DeepSamples& samples, QImage image, int threads,
+                      const TurnRow& turn_row)
 {
     const std::uint32_t top = (1u << samples.bits) - 1;
     const auto channels = static_cast<std::size_t>(samples.channels);
@@ -97,7 +96,7 @@ inline QImage turned_through(const DeepSamples& samples, QImage image, void* tra
                                        top);
                                });
             }
-            cmsDoTransform(transform, in, out, static_cast<cmsUInt32Number>(width));
+            turn_row(in, out, width);
         }
     };
     image = turned_in_bands(std::move(image), threads, turn);
