@@ -44,7 +44,7 @@ forbid_includes toolkit/platform '"toolkit/(window|testing)/' "includes a room t
 forbid_includes toolkit/window '"toolkit/testing/' "includes the test support"
 # The photo codecs' module calls nothing of the program's: its files see only the contract, their
 # own headers and the byte readers, which are inline.
-contract='"toolkit/imaging/(codecs/(codecs|heif_hevc|heif_item|avif_rows)|'
+contract='"toolkit/imaging/(codecs/(codecs|heif_hevc|heif_item|avif_rows|yuv_rows)|'
 contract+='colour/(colour|hdr|shown_average)|frame_player|limits|threads|cpu|bytes|request|turns)\.h"'
 if git grep -nE '^#include "toolkit/' -- toolkit/imaging/codecs/ \
     ':!toolkit/imaging/codecs/loader.cpp' | grep -vE "$contract"; then

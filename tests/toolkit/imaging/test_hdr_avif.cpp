@@ -114,27 +114,80 @@ int far_apart(const QImage& a, const QImage& b, int tolerance)
 }
 
 // libavif 0.11 reads no light levels: the peak comes from the container, as libheif reads it.
+// A small picture is mapped a pixel at a time; a large one through the lattice, its rows turned as
+// they are converted, as the whole picture's samples are.
 TEST(HdrAvif, IsToneMappedAtThePeakItsLightLevelsGive)
 {
-    const Pixels picture = highlights(96, 64);
     const struct {
         std::uint16_t content_light;
         std::uint32_t mastering_light;
     } levels[] = {{0, 0}, {4000, 0}, {0, 600}, {300, 4000}};
-    std::vector<QImage> shown;
-    for (const auto& l : levels) {
-        SCOPED_TRACE(testing::Message()
-                     << "clli " << l.content_light << ", mdcv " << l.mastering_light);
-        const Bytes file = fixtures::heif(picture, fixtures::HeifCodec::av1, 1,
-                                          {{}, 9, 16, l.content_light, l.mastering_light});
-        const double peak = libheif_peak(file);
-        ASSERT_GE(peak, 0);
-        shown.push_back(tk::decode_image(file, {}));
-        EXPECT_EQ(far_apart(shown.back(), tone_mapped(file, peak), 1), 0);
+    for (const QSize size : {QSize(96, 64), QSize(400, 376)}) {
+        const Pixels picture = highlights(size.width(), size.height());
+        std::vector<QImage> shown;
+        for (const auto& l : levels) {
+            SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height() << ", clli "
+                                            << l.content_light << ", mdcv " << l.mastering_light);
+            const Bytes file = fixtures::heif(picture, fixtures::HeifCodec::av1, 1,
+                                              {{}, 9, 16, l.content_light, l.mastering_light});
+            const double peak = libheif_peak(file);
+            ASSERT_GE(peak, 0);
+            shown.push_back(tk::decode_image(file, {}));
+            EXPECT_EQ(far_apart(shown.back(), tone_mapped(file, peak), 1), 0);
+        }
+        // The peak changes the highlights: the levels were read, not left at their default.
+        EXPECT_GT(far_apart(shown[0], shown[1], 10), 0);
+        EXPECT_GT(far_apart(shown[1], shown[2], 10), 0);
     }
-    // The peak changes the highlights: the levels were read, not left at their default.
-    EXPECT_GT(far_apart(shown[0], shown[1], 10), 0);
-    EXPECT_GT(far_apart(shown[1], shown[2], 10), 0);
+}
+
+// The picture at 10 bits in 4:2:0, as phones and cameras write PQ, coded by libavif.
+Bytes ten_bit_pq(const Pixels& picture)
+{
+    const std::unique_ptr<avifImage, decltype(&avifImageDestroy)> image(
+        avifImageCreate(static_cast<std::uint32_t>(picture.width),
+                        static_cast<std::uint32_t>(picture.height), 10, AVIF_PIXEL_FORMAT_YUV420),
+        avifImageDestroy);
+    image->colorPrimaries = AVIF_COLOR_PRIMARIES_BT2020;
+    image->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SMPTE2084;
+    image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_BT2020_NCL;
+    image->yuvRange = AVIF_RANGE_LIMITED;
+    std::vector<std::uint16_t> samples;
+    for (const std::uint32_t pixel : picture.rgb) {
+        for (const int shift : {16, 8, 0}) {
+            samples.push_back(static_cast<std::uint16_t>(((pixel >> shift) & 0xFF) * 1023 / 255));
+        }
+    }
+    avifRGBImage rgb{};
+    avifRGBImageSetDefaults(&rgb, image.get());
+    rgb.format = AVIF_RGB_FORMAT_RGB;
+    rgb.depth = 10;
+    rgb.pixels = reinterpret_cast<std::uint8_t*>(samples.data());
+    rgb.rowBytes = static_cast<std::uint32_t>(picture.width * 6);
+    const std::unique_ptr<avifEncoder, decltype(&avifEncoderDestroy)> encoder(avifEncoderCreate(),
+                                                                              avifEncoderDestroy);
+    encoder->speed = 9;
+    avifRWData output{};
+    if (avifImageRGBToYUV(image.get(), &rgb) != AVIF_RESULT_OK ||
+        avifEncoderAddImage(encoder.get(), image.get(), 1, AVIF_ADD_IMAGE_FLAG_SINGLE) !=
+            AVIF_RESULT_OK ||
+        avifEncoderFinish(encoder.get(), &output) != AVIF_RESULT_OK) {
+        return {};
+    }
+    Bytes file(output.data, output.data + output.size);
+    avifRWDataFree(&output);
+    return file;
+}
+
+// Converted from YCbCr on wide vectors a row at a time and tone mapped as it comes, the picture
+// shows what libavif's conversion of the whole shows.
+TEST(HdrAvif, TenBitPqShowsWhatLibavifsConversionShows)
+{
+    const Bytes file = ten_bit_pq(highlights(400, 376));
+    ASSERT_FALSE(file.empty());
+    const QImage shown = tk::decode_image(file, {});
+    ASSERT_EQ(shown.size(), QSize(400, 376));
+    EXPECT_EQ(far_apart(shown, tone_mapped(file, 0), 1), 0);
 }
 
 // Four flat quarters whose edges fall on the blocks of a reduction of 3 and on its chroma's: each

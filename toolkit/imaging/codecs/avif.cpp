@@ -139,6 +139,24 @@ QImage deep_frame(const avifImage& frame, const FrameColours& colours, int reduc
     }
     // An opaque frame in RGB: the steps have no alpha to read.
     const int channels = frame.alphaPlane != nullptr ? 4 : 3;
+    // One too large to map each pixel is tone mapped a strip of rows at a time as they come.
+    if (colours.hdr && channels == 3 &&
+        std::int64_t{frame.width} * frame.height > most_pixels_mapped_each) {
+        try {
+            const HdrRows rows(colours.high, 65535, request.threads);
+            QImage image =
+                turned_rows(frame, request.threads,
+                            [&rows](const std::uint16_t* words, QRgb* pixels, std::size_t width) {
+                                rows.turn(words, 3, width, pixels);
+                            });
+            if (!image.isNull()) {
+                to_screen(image, {}, request);
+            }
+            return image;
+        } catch (const std::bad_alloc&) {
+            return {};
+        }
+    }
     samples = converted_rows(frame, channels, request.threads);
     if (samples.empty()) {
         return {};

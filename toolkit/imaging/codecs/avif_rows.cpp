@@ -1,12 +1,15 @@
-// An opaque AVIF frame averaged over blocks a strip of rows at a time, on the decoding threads.
+// An AVIF frame converted a strip of rows at a time on the decoding threads: whole, turned into
+// pixels as it comes, or averaged over blocks.
 #include "toolkit/imaging/codecs/avif_rows.h"
 
+#include "toolkit/imaging/codecs/yuv_rows.h"
 #include "toolkit/imaging/limits.h"
 #include "toolkit/imaging/threads.h"
 
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <optional>
 
 namespace tk {
 
@@ -102,6 +105,59 @@ std::vector<std::uint16_t> averaged_rows(const avifImage& frame, const ShownCurv
         return {};
     }
     return held;
+}
+
+QImage turned_rows(const avifImage& frame, int threads, const RowTurn& turn)
+{
+    QImage image(static_cast<int>(frame.width), static_cast<int>(frame.height),
+                 QImage::Format_RGB32);
+    if (image.isNull()) {
+        return {};
+    }
+    std::uint8_t* const bits = image.bits();
+    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+    // Strips that start on even rows, so that a chroma row of 4:2:0 starts with each, and whose
+    // samples stay in the cache between their conversion and their turn.
+    constexpr std::uint32_t strip = 16;
+    const std::size_t row = std::size_t{3} * frame.width;
+    const std::optional<YuvRows> yuv =
+        YuvRows::takes(frame) ? std::optional<YuvRows>(frame) : std::nullopt;
+    std::atomic<bool> failed = false;
+    try {
+        in_bands(static_cast<int>((frame.height + strip - 1) / strip),
+                 std::int64_t{frame.width} * frame.height, threads, [&](int first, int end) {
+                     if (first >= end) {
+                         return;
+                     }
+                     // A row at a time where the frame is one that YuvRows takes.
+                     std::vector<std::uint16_t> rgb(row *
+                                                    (yuv ? 1 : std::min(strip, frame.height)));
+                     std::vector<std::uint16_t> chroma;
+                     for (auto at = static_cast<std::uint32_t>(first);
+                          at < static_cast<std::uint32_t>(end) && !failed; ++at) {
+                         const std::uint32_t top = at * strip;
+                         const std::uint32_t rows = std::min(strip, frame.height - top);
+                         if (!yuv && !convert(rows_of(frame, top, rows), 3, rgb.data())) {
+                             failed = true;
+                             return;
+                         }
+                         for (std::uint32_t y = 0; y < rows; ++y) {
+                             auto* out = reinterpret_cast<QRgb*>(bits + stride * (top + y));
+                             std::fill_n(out, frame.width, 0xFF000000u);
+                             if (yuv) {
+                                 yuv->row(frame, top + y, rgb.data(), chroma);
+                             }
+                             turn(rgb.data() + (yuv ? 0 : row * y), out, frame.width);
+                         }
+                     }
+                 });
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    if (failed) {
+        return {};
+    }
+    return image;
 }
 
 std::vector<std::uint16_t> converted_rows(const avifImage& frame, int channels, int threads)
