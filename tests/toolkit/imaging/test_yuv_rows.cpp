@@ -17,8 +17,8 @@ namespace {
 
 using Frame = std::unique_ptr<avifImage, decltype(&avifImageDestroy)>;
 
-// A frame of random samples within its depth, of a size whose chroma has a half sample at the
-// far side and the foot.
+// A frame of random samples within its depth, but for two above it in each plane, of a size whose
+// chroma has a half sample at the far side and the foot.
 Frame frame_of(std::uint32_t depth, avifPixelFormat format, avifRange range,
                avifMatrixCoefficients matrix)
 {
@@ -38,6 +38,11 @@ Frame frame_of(std::uint32_t depth, avifPixelFormat format, avifRange range,
             std::generate(row, row + frame->yuvRowBytes[plane] / 2,
                           [&] { return static_cast<std::uint16_t>(sample(random)); });
         }
+        // Samples above the depth's top, which a decoder may give for a hostile file, count as
+        // the top.
+        auto* first = reinterpret_cast<std::uint16_t*>(frame->yuvPlanes[plane]);
+        first[0] = 65535;
+        first[1] = static_cast<std::uint16_t>(1u << depth);
     }
     return frame;
 }

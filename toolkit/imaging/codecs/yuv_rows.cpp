@@ -40,23 +40,52 @@ namespace {
     }
 }
 
-// The row on the widest vectors that the processor has, chosen when the library loads.
-__attribute__((target_clones("avx2", "default"))) void
-rgb_row_vectors(const std::uint16_t* __restrict luma, const std::uint16_t* __restrict cb,
-                const std::uint16_t* __restrict cr, std::size_t width, const YuvRows::Terms& t,
-                std::uint16_t* __restrict rgb)
-{
-    rgb_row(luma, cb, cr, width, t, rgb);
-}
-
 // Each of count chroma samples twice, as the two pixels that it covers.
-__attribute__((target_clones("avx2", "default"))) void
-doubled(const std::uint16_t* __restrict samples, std::size_t count, std::uint16_t* __restrict out)
+[[gnu::always_inline]] inline void doubled(const std::uint16_t* __restrict samples,
+                                           std::size_t count, std::uint16_t* __restrict out)
 {
     for (std::size_t i = 0; i < count; ++i) {
         out[2 * i] = samples[i];
         out[2 * i + 1] = samples[i];
     }
+}
+
+// A row to convert: its chroma is spread out into `chroma` first where it is subsampled, `half`
+// samples across (else 0).
+struct RowArguments {
+    const std::uint16_t* luma;
+    const std::uint16_t* cb;
+    const std::uint16_t* cr;
+    std::size_t width;
+    std::size_t half;
+    std::uint16_t* chroma;
+    std::uint16_t* rgb;
+};
+
+[[gnu::always_inline]] inline void converted(const RowArguments& a, const YuvRows::Terms& t)
+{
+    const std::uint16_t* cb = a.cb;
+    const std::uint16_t* cr = a.cr;
+    if (a.half > 0) {
+        doubled(a.cb, a.half, a.chroma);
+        doubled(a.cr, a.half, a.chroma + 2 * a.half);
+        cb = a.chroma;
+        cr = a.chroma + 2 * a.half;
+    }
+    rgb_row(a.luma, cb, cr, a.width, t, a.rgb);
+}
+
+// The row on AVX2's vectors for processors that have them and on those every x86-64 has. Chosen
+// by hand, not by the compiler's function clones: their resolver runs while the loader relocates
+// the program, before ThreadSanitizer's runtime has started.
+__attribute__((target("avx2"))) void converted_avx2(const RowArguments& a, const YuvRows::Terms& t)
+{
+    converted(a, t);
+}
+
+void converted_plain(const RowArguments& a, const YuvRows::Terms& t)
+{
+    converted(a, t);
 }
 
 #if !defined(__clang__)
@@ -123,19 +152,16 @@ void YuvRows::row(const avifImage& frame, std::uint32_t y, std::uint16_t* rgb,
         return reinterpret_cast<const std::uint16_t*>(
             frame.yuvPlanes[channel] + std::size_t{frame.yuvRowBytes[channel]} * row);
     };
-    const std::uint16_t* cb = plane(AVIF_CHAN_U, chroma_y);
-    const std::uint16_t* cr = plane(AVIF_CHAN_V, chroma_y);
-    if (frame.yuvFormat != AVIF_PIXEL_FORMAT_YUV444) {
-        // Half as many across: each sample for both its pixels, the last for one where the
-        // width is odd.
-        const std::size_t half = (std::size_t{frame.width} + 1) / 2;
-        chroma.resize(4 * half);
-        doubled(cb, half, chroma.data());
-        doubled(cr, half, chroma.data() + 2 * half);
-        cb = chroma.data();
-        cr = chroma.data() + 2 * half;
-    }
-    rgb_row_vectors(plane(AVIF_CHAN_Y, y), cb, cr, frame.width, terms_, rgb);
+    // Half as many chroma samples across where subsampled, the last for one pixel where the
+    // width is odd.
+    const std::size_t half =
+        frame.yuvFormat == AVIF_PIXEL_FORMAT_YUV444 ? 0 : (std::size_t{frame.width} + 1) / 2;
+    chroma.resize(4 * half);
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    (avx2 ? converted_avx2
+          : converted_plain)({plane(AVIF_CHAN_Y, y), plane(AVIF_CHAN_U, chroma_y),
+                              plane(AVIF_CHAN_V, chroma_y), frame.width, half, chroma.data(), rgb},
+                             terms_);
 }
 
 } // namespace tk

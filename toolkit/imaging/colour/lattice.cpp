@@ -81,21 +81,30 @@ interpolated(const std::uint16_t* __restrict samples, std::size_t width,
     }
 }
 
-// The row on the widest vectors that the processor has, chosen when the library loads.
-__attribute__((target_clones("avx2", "default"))) void
-interpolated_rgb(const std::uint16_t* __restrict samples, std::size_t width,
-                 const std::int32_t* __restrict red, const std::int32_t* __restrict green,
-                 const std::int32_t* __restrict blue, QRgb* __restrict out)
-{
-    interpolated<3>(samples, width, red, green, blue, out);
-}
-
-__attribute__((target_clones("avx2", "default"))) void
-interpolated_rgba(const std::uint16_t* __restrict samples, std::size_t width,
+// The row on AVX2's vectors, for processors that have them, and on the vectors every x86-64 has.
+// Chosen by hand, not by the compiler's function clones: their resolver runs while the loader
+// relocates the program, before ThreadSanitizer's runtime has started.
+__attribute__((target("avx2"))) void
+interpolated_avx2(int channels, const std::uint16_t* __restrict samples, std::size_t width,
                   const std::int32_t* __restrict red, const std::int32_t* __restrict green,
                   const std::int32_t* __restrict blue, QRgb* __restrict out)
 {
-    interpolated<4>(samples, width, red, green, blue, out);
+    if (channels == 4) {
+        interpolated<4>(samples, width, red, green, blue, out);
+    } else {
+        interpolated<3>(samples, width, red, green, blue, out);
+    }
+}
+
+void interpolated_plain(int channels, const std::uint16_t* __restrict samples, std::size_t width,
+                        const std::int32_t* __restrict red, const std::int32_t* __restrict green,
+                        const std::int32_t* __restrict blue, QRgb* __restrict out)
+{
+    if (channels == 4) {
+        interpolated<4>(samples, width, red, green, blue, out);
+    } else {
+        interpolated<3>(samples, width, red, green, blue, out);
+    }
 }
 
 #if !defined(__clang__)
@@ -133,8 +142,9 @@ SampleLattice::SampleLattice(int top, int threads,
 void SampleLattice::turn_row(const std::uint16_t* samples, int channels, std::size_t width,
                              QRgb* out) const
 {
-    (channels == 4 ? interpolated_rgba : interpolated_rgb)(
-        samples, width, levels_[0].data(), levels_[1].data(), levels_[2].data(), out);
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    (avx2 ? interpolated_avx2 : interpolated_plain)(channels, samples, width, levels_[0].data(),
+                                                    levels_[1].data(), levels_[2].data(), out);
 }
 
 } // namespace tk
