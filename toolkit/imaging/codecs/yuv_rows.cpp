@@ -25,6 +25,8 @@ namespace {
     const auto word = [](float v) {
         v = v > 0.0f ? v : 0.0f;
         v = v < 1.0f ? v : 1.0f;
+        // Within 0 to 1 a half added rounds, as libavif rounds; lround would not vectorise.
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings)
         return static_cast<std::uint16_t>(0.5f + v * 65535.0f);
     };
     const auto sample = [top = t.top](std::uint16_t s) {

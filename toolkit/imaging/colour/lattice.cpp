@@ -31,8 +31,8 @@ constexpr int level_bits = 8;
 template <int channels>
 [[gnu::always_inline]] inline void
 interpolated(const std::uint16_t* __restrict samples, std::size_t width,
-             const std::int32_t* __restrict red, const std::int32_t* __restrict green,
-             const std::int32_t* __restrict blue, QRgb* __restrict out)
+             const std::uint32_t* __restrict red_green, const std::uint32_t* __restrict blue,
+             QRgb* __restrict out)
 {
     constexpr int n = SampleLattice::nodes;
     static_assert(n - 1 == 32);
@@ -72,12 +72,23 @@ interpolated(const std::uint16_t* __restrict samples, std::size_t width,
         const int w0 = (1 << fraction_bits) - f1;
         const int w1 = f1 - f2;
         const int w2 = f2 - f3;
-        const auto level = [&](const std::int32_t* t) {
-            return static_cast<std::uint32_t>(
-                (t[base] * w0 + t[c1] * w1 + t[c2] * w2 + t[c3] * f3 + round) >>
-                (fraction_bits + level_bits));
+        // Red and green share a word, so that a corner costs the vectors two loads, not three.
+        const std::array<std::uint32_t, 4> corners{red_green[base], red_green[c1], red_green[c2],
+                                                   red_green[c3]};
+        const auto level = [&](int v0, int v1, int v2, int v3) {
+            return static_cast<std::uint32_t>((v0 * w0 + v1 * w1 + v2 * w2 + v3 * f3 + round) >>
+                                              (fraction_bits + level_bits));
         };
-        out[x] = (out[x] & 0xFF000000u) | level(red) << 16 | level(green) << 8 | level(blue);
+        const auto high = [&corners](std::size_t i) { return static_cast<int>(corners[i] >> 16); };
+        const auto low = [&corners](std::size_t i) {
+            return static_cast<int>(corners[i] & 0xFFFFu);
+        };
+        const auto b0 = static_cast<int>(blue[base]);
+        const auto b1 = static_cast<int>(blue[c1]);
+        const auto b2 = static_cast<int>(blue[c2]);
+        const auto b3 = static_cast<int>(blue[c3]);
+        out[x] = (out[x] & 0xFF000000u) | level(high(0), high(1), high(2), high(3)) << 16 |
+                 level(low(0), low(1), low(2), low(3)) << 8 | level(b0, b1, b2, b3);
     }
 }
 
@@ -86,24 +97,24 @@ interpolated(const std::uint16_t* __restrict samples, std::size_t width,
 // relocates the program, before ThreadSanitizer's runtime has started.
 __attribute__((target("avx2"))) void
 interpolated_avx2(int channels, const std::uint16_t* __restrict samples, std::size_t width,
-                  const std::int32_t* __restrict red, const std::int32_t* __restrict green,
-                  const std::int32_t* __restrict blue, QRgb* __restrict out)
+                  const std::uint32_t* __restrict red_green, const std::uint32_t* __restrict blue,
+                  QRgb* __restrict out)
 {
     if (channels == 4) {
-        interpolated<4>(samples, width, red, green, blue, out);
+        interpolated<4>(samples, width, red_green, blue, out);
     } else {
-        interpolated<3>(samples, width, red, green, blue, out);
+        interpolated<3>(samples, width, red_green, blue, out);
     }
 }
 
 void interpolated_plain(int channels, const std::uint16_t* __restrict samples, std::size_t width,
-                        const std::int32_t* __restrict red, const std::int32_t* __restrict green,
-                        const std::int32_t* __restrict blue, QRgb* __restrict out)
+                        const std::uint32_t* __restrict red_green,
+                        const std::uint32_t* __restrict blue, QRgb* __restrict out)
 {
     if (channels == 4) {
-        interpolated<4>(samples, width, red, green, blue, out);
+        interpolated<4>(samples, width, red_green, blue, out);
     } else {
-        interpolated<3>(samples, width, red, green, blue, out);
+        interpolated<3>(samples, width, red_green, blue, out);
     }
 }
 
@@ -115,11 +126,13 @@ void interpolated_plain(int channels, const std::uint16_t* __restrict samples, s
 
 SampleLattice::SampleLattice(int top, int threads,
                              const std::function<std::array<float, 3>(int, int, int)>& map)
+    : red_green_(node_count), blue_(node_count)
 {
-    for (auto& channel : levels_) {
-        channel.resize(node_count);
-    }
     const auto sample = [top](int node) { return (node * top + (nodes - 1) / 2) / (nodes - 1); };
+    const auto level = [](float v) {
+        return static_cast<std::uint32_t>(
+            std::lround(std::clamp(v, 0.0f, 1.0f) * (255 << level_bits)));
+    };
     in_bands(nodes, std::int64_t{node_count} * pixels_a_node, threads, [&](int first, int end) {
         for (int r = first; r < end; ++r) {
             for (int g = 0; g < nodes; ++g) {
@@ -129,10 +142,8 @@ SampleLattice::SampleLattice(int top, int threads,
                         (static_cast<std::size_t>(r) * nodes + static_cast<std::size_t>(g)) *
                             nodes +
                         static_cast<std::size_t>(b);
-                    for (std::size_t c = 0; c < 3; ++c) {
-                        levels_[c][node] = static_cast<std::int32_t>(
-                            std::lround(std::clamp(colour[c], 0.0f, 1.0f) * (255 << level_bits)));
-                    }
+                    red_green_[node] = level(colour[0]) << 16 | level(colour[1]);
+                    blue_[node] = level(colour[2]);
                 }
             }
         }
@@ -143,8 +154,8 @@ void SampleLattice::turn_row(const std::uint16_t* samples, int channels, std::si
                              QRgb* out) const
 {
     static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
-    (avx2 ? interpolated_avx2 : interpolated_plain)(channels, samples, width, levels_[0].data(),
-                                                    levels_[1].data(), levels_[2].data(), out);
+    (avx2 ? interpolated_avx2 : interpolated_plain)(channels, samples, width, red_green_.data(),
+                                                    blue_.data(), out);
 }
 
 } // namespace tk

@@ -32,9 +32,10 @@ public:
     void turn_row(const std::uint16_t* samples, int channels, std::size_t width, QRgb* out) const;
 
 private:
-    // Each channel's colour at the nodes, red's index the slowest, in 256ths of a level of 8
-    // bits.
-    std::array<std::vector<std::int32_t>, 3> levels_;
+    // The colours at the nodes, red's index the slowest, in 256ths of a level of 8 bits (at most
+    // 65280): red in the high half of a word and green in the low, and blue.
+    std::vector<std::uint32_t> red_green_;
+    std::vector<std::uint32_t> blue_;
 };
 
 } // namespace tk
