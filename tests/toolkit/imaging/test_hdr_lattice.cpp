@@ -1,5 +1,5 @@
-// A large picture of high dynamic range is tone mapped through a lattice that lcms2 interpolates:
-// whatever the samples' depth, its colours are those that one pixel, mapped exactly, shows.
+// A large picture of high dynamic range is tone mapped through an interpolated lattice: whatever
+// the samples' depth, its colours are those that one pixel, mapped exactly, shows.
 #include "tests/support/fixtures.h"
 
 #include "toolkit/imaging/colour/hdr.h"

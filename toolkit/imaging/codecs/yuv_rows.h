@@ -1,6 +1,6 @@
-// Rows of an AVIF frame's YCbCr samples of 10 or 12 bits made into 16-bit RGB on the processor's
-// widest vectors, for the matrices that photos use: libavif converts such samples a pixel at a
-// time. Only the AVIF rows include this.
+// Rows of an AVIF frame's YCbCr samples of 10 or 12 bits made into 16-bit RGB on AVX2's vectors
+// where the processor has them, for the matrices that photos use: libavif converts such samples
+// a pixel at a time. Only the AVIF rows include this.
 #pragma once
 
 #include <avif/avif.h>

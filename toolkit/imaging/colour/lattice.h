@@ -28,7 +28,7 @@ public:
     // it leaves as they are. Each colour is interpolated in the tetrahedron of nodes around its
     // samples; the tetrahedra meet along the planes where two samples are equal, so a mapping
     // that turns on the largest sample keeps its edge there. In fixed point, to within one
-    // level of 8 bits; on the processor's widest vectors.
+    // level of 8 bits; on AVX2's vectors where the processor has them.
     void turn_row(const std::uint16_t* samples, int channels, std::size_t width, QRgb* out) const;
 
 private:
